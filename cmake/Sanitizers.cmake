@@ -1,0 +1,11 @@
+# Applies PAVORIK_SANITIZE to every target of the build, the way libuv's option does.
+if(PAVORIK_SANITIZE)
+  string(REPLACE "," ";" _sanitizers "${PAVORIK_SANITIZE}")
+  foreach(_s IN LISTS _sanitizers)
+    if(NOT _s MATCHES "^(address|undefined|thread|leak)$")
+      message(FATAL_ERROR "Unknown sanitizer '${_s}'")
+    endif()
+  endforeach()
+  add_compile_options(-fsanitize=${PAVORIK_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${PAVORIK_SANITIZE})
+endif()

@@ -1,0 +1,50 @@
+#pragma once
+// A dispatcher over a plain queue (mutex, condition variable). The core's tools and
+// tests use it as it is; a toolkit dispatcher derives from it and overrides Wake to
+// get its own event loop to call ProcessPending.
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/dispatcher.h"
+
+namespace pavorik {
+
+class QueueDispatcher : public Dispatcher {
+ public:
+  // The constructing thread becomes the owner thread.
+  QueueDispatcher();
+  ~QueueDispatcher() override;
+
+  bool Invoke(std::function<void()> fn) override;
+  void Post(std::function<void()> fn) override;
+  void ProcessPending() override;
+  void WaitForWork(std::chrono::milliseconds timeout) override;
+  void Sleep(std::chrono::milliseconds duration) override;
+  bool IsOwnerThread() const override;
+  void Shutdown() override;
+
+  // Number of queued items not yet run; for tests and diagnostics.
+  std::size_t PendingCount() const;
+
+ protected:
+  // Called after an item was queued, on the queuing thread, without the lock held.
+  virtual void Wake() {}
+
+ private:
+  struct Completion;
+  struct Item {
+    std::function<void()> fn;
+    std::shared_ptr<Completion> completion;  // set for Invoke
+  };
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Item> queue_;
+  bool shut_down_ = false;
+  const std::thread::id owner_;
+};
+
+}  // namespace pavorik
