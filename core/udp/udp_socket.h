@@ -1,0 +1,96 @@
+#pragma once
+// A small blocking UDP socket over BSD sockets with the operations the endpoint and
+// the camera simulator need: bind, readiness polling, datagram and terminator reads,
+// a default destination and sends. Every operation leaves its outcome in LastError
+// (0 for success) and LastErrorDesc, the way failures travel as data here.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <netinet/in.h>
+
+namespace pavorik {
+
+class UdpSocket {
+ public:
+  // Largest datagram one read takes; an IPv4 payload is at most 65507 bytes.
+  static constexpr std::size_t kMaxDatagram = 65536;
+
+  UdpSocket();
+  ~UdpSocket();
+  UdpSocket(const UdpSocket&) = delete;
+  UdpSocket& operator=(const UdpSocket&) = delete;
+
+  // Creates the system socket (IPv4, datagram) if there is none yet.
+  bool CreateSocket();
+  // Binds the local address ("0.0.0.0" for every interface) and decimal port ("0" for
+  // one the system picks); creates the socket first when needed.
+  bool Bind(const std::string& address, const std::string& port);
+  void CloseSocket();
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // Send and receive time-outs of the system socket; kept for a socket made later.
+  void SetTimeout(int ms);
+  // Sets the option; leaves LastError as it was.
+  void SetMulticastTTL(int ttl);
+  void EnableBroadcast(bool enable);
+  // Asks the system for a larger receive buffer; it may grant less.
+  void SetReceiveBufferSize(int bytes);
+
+  // True when a datagram (or a pending socket error) can be read within ms.
+  bool CanRead(int ms);
+  // As CanRead, but true at once while bytes read earlier are still buffered.
+  bool CanReadEx(int ms);
+
+  // One datagram's bytes (buffered bytes first), waiting up to ms. A time-out or
+  // socket error gives empty bytes with LastError set; an empty datagram gives empty
+  // bytes with LastError 0. The Into form reuses out's storage.
+  std::string RecvPacket(int ms);
+  bool RecvPacketInto(std::string& out, int ms);
+  // Bytes up to, not including, the next terminator; reads further datagrams into the
+  // buffer as needed and keeps what follows for the next call. Empty with a time-out
+  // error when no terminator arrives within ms.
+  std::string RecvTerminated(int ms, std::string_view terminator);
+  // One line: with ConvertLineEnd on, up to the next CR, LF or CR LF; off, up to CR LF.
+  std::string RecvString(int ms);
+  void SetConvertLineEnd(bool on) { convert_line_end_ = on; }
+
+  // Sender of the last datagram read.
+  std::string GetRemoteSinIP() const;
+  int GetRemoteSinPort() const;
+  // Port the socket is bound to, 0 when unbound.
+  int GetLocalSinPort() const;
+
+  // Sets the default destination only (name lookup included); receiving is not
+  // restricted to it.
+  bool Connect(const std::string& address, const std::string& port);
+  // One datagram to the default destination.
+  bool SendBuffer(const void* data, std::size_t size);
+  bool SendString(std::string_view data) { return SendBuffer(data.data(), data.size()); }
+
+  int LastError() const { return last_error_; }
+  const std::string& LastErrorDesc() const { return last_error_desc_; }
+
+ private:
+  bool Fail(int error);
+  bool FailText(int error, std::string text);
+  bool Succeed();
+  bool WaitReadable(int ms);
+  // Reads one datagram and appends it to buffer_; false on error.
+  bool ReadDatagramIntoBuffer(int ms);
+  static bool Resolve(const std::string& address, const std::string& port, sockaddr_in& out, int& error,
+                      std::string& text);
+
+  int fd_ = -1;
+  int timeout_ms_ = 0;
+  bool convert_line_end_ = false;
+  bool skip_leading_lf_ = false;
+  std::string buffer_;  // bytes read but not yet returned
+  sockaddr_in remote_{};
+  sockaddr_in destination_{};
+  bool has_destination_ = false;
+  int last_error_ = 0;
+  std::string last_error_desc_;
+};
+
+}  // namespace pavorik
