@@ -1,0 +1,41 @@
+#pragma once
+// The per-user store kept in an SQLite database file. Every write is one transaction, so
+// a crash or a second program writing at the same time loses nothing. A database that
+// cannot be opened, stays locked past the busy timeout, carries a newer schema, belongs
+// to someone else or is no database at all is never changed: reads report Failed (their
+// callers fall back to defaults) and writes return false.
+#include <chrono>
+#include <string>
+
+#include "formstate/user_store.h"
+
+namespace pavorik {
+
+class SqliteUserStore : public TUserStore {
+ public:
+  static constexpr int kSchemaVersion = 1;
+
+  // databasePath: the database file; its folder is created on the first write.
+  // busyTimeout: how long an operation waits for another writer before it gives up.
+  explicit SqliteUserStore(std::string databasePath,
+                           std::chrono::milliseconds busyTimeout = std::chrono::milliseconds(2000));
+
+  const std::string& DatabasePath() const { return FDatabasePath; }
+  // Text of the last failure, for diagnostics; empty after a success.
+  const std::string& LastError() const { return FLastError; }
+
+  bool KeyExists(const std::string& key) override;
+  TStoreRead ReadValue(const std::string& key, const std::string& name) override;
+  bool WriteValue(const std::string& key, const std::string& name, const TStoreValue& value) override;
+  bool DeleteValue(const std::string& key, const std::string& name) override;
+
+ private:
+  TStoreRead Read(const std::string& key, const std::string* name);
+  bool Write(const std::string& key, const std::string& name, const TStoreValue* value);
+
+  std::string FDatabasePath;
+  std::chrono::milliseconds FBusyTimeout;
+  std::string FLastError;
+};
+
+}  // namespace pavorik
