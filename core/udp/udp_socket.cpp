@@ -141,14 +141,24 @@ bool UdpSocket::WaitReadable(int ms) {
   }
 }
 
-bool UdpSocket::CanRead(int ms) { return WaitReadable(ms); }
+bool UdpSocket::CanRead(int ms) {
+  // Nothing to read yet is an answer, not an error: LastError stays 0 then.
+  if (WaitReadable(ms)) return true;
+  if (last_error_ == ETIMEDOUT) Succeed();
+  return false;
+}
 
 bool UdpSocket::CanReadEx(int ms) {
   if (!buffer_.empty()) return Succeed();
-  return WaitReadable(ms);
+  return CanRead(ms);
 }
 
 bool UdpSocket::ReadDatagramIntoBuffer(int ms) {
+  if (buffer_.size() > kMaxBuffered) {
+    // A peer that never sends the terminator must not grow the buffer without end.
+    buffer_.clear();
+    return Fail(EMSGSIZE);
+  }
   if (!WaitReadable(ms)) return false;
   const std::size_t old = buffer_.size();
   buffer_.resize(old + kMaxDatagram);

@@ -37,7 +37,8 @@ class UdpSocket {
   // Asks the system for a larger receive buffer; it may grant less.
   void SetReceiveBufferSize(int bytes);
 
-  // True when a datagram (or a pending socket error) can be read within ms.
+  // True when a datagram (or a pending socket error) can be read within ms; a plain
+  // time-out is no error.
   bool CanRead(int ms);
   // As CanRead, but true at once while bytes read earlier are still buffered.
   bool CanReadEx(int ms);
@@ -54,6 +55,10 @@ class UdpSocket {
   // One line: with ConvertLineEnd on, up to the next CR, LF or CR LF; off, up to CR LF.
   std::string RecvString(int ms);
   void SetConvertLineEnd(bool on) { convert_line_end_ = on; }
+  // Drops bytes read but not yet returned (an unterminated rest).
+  void DiscardBuffered() { buffer_.clear(); }
+  // Unterminated bytes kept at most; beyond it they are dropped with EMSGSIZE.
+  static constexpr std::size_t kMaxBuffered = 1 << 20;
 
   // Sender of the last datagram read.
   std::string GetRemoteSinIP() const;

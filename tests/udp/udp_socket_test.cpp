@@ -38,6 +38,7 @@ TEST(UdpSocket, DatagramsArriveWhole) {
 TEST(UdpSocket, ReadTimesOutWithError) {
   SocketPair p;
   EXPECT_FALSE(p.receiver.CanRead(5));
+  EXPECT_EQ(p.receiver.LastError(), 0);
   EXPECT_EQ(p.receiver.RecvPacket(5), "");
   EXPECT_EQ(p.receiver.LastError(), ETIMEDOUT);
 }

@@ -1,0 +1,77 @@
+#include "udp/codepage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace pavorik {
+namespace {
+
+// One converter per thread and direction: iconv handles carry state and are not
+// safe to share between threads.
+// Length of the UTF-8 sequence at text, or 1 when it is malformed.
+std::size_t Utf8SequenceLength(const char* text, std::size_t left) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+  if (length > left) return 1;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
+
+class Converter {
+ public:
+  Converter(const char* to, const char* from)
+      : handle_(::iconv_open(to, from)), from_utf8_(std::string_view(from) == "UTF-8") {
+    if (handle_ == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+  }
+  ~Converter() { ::iconv_close(handle_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  std::string Convert(std::string_view input) {
+    std::string output;
+    output.resize(input.size() * 4 + 8);
+    char* in = const_cast<char*>(input.data());
+    std::size_t inLeft = input.size();
+    char* out = output.data();
+    std::size_t outLeft = output.size();
+    ::iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+    while (inLeft > 0) {
+      if (::iconv(handle_, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1)) break;
+      if (errno == EILSEQ || errno == EINVAL) {
+        // Unmappable or malformed: one '?' for the character, then go on after it.
+        const std::size_t skip = from_utf8_ ? Utf8SequenceLength(in, inLeft) : 1;
+        *out++ = '?';
+        --outLeft;
+        in += skip;
+        inLeft -= skip;
+      } else {
+        break;  // E2BIG cannot happen: four output bytes per input byte always suffice
+      }
+    }
+    output.resize(output.size() - outLeft);
+    return output;
+  }
+
+ private:
+  iconv_t handle_;
+  bool from_utf8_;
+};
+
+}  // namespace
+
+std::string ConvertWin1250toUTF8(std::string_view value) {
+  thread_local Converter converter("UTF-8", "CP1250");
+  return converter.Convert(value);
+}
+
+std::string ConvertUTF8toWin1250(std::string_view value) {
+  thread_local Converter converter("CP1250", "UTF-8");
+  return converter.Convert(value);
+}
+
+}  // namespace pavorik

@@ -1,0 +1,143 @@
+#include "udp/udp_thread.h"
+
+#include <exception>
+
+#include "udp/codepage.h"
+#include "udp/packet_text.h"
+#include "udp/zel_udps.h"
+
+namespace pavorik {
+namespace {
+
+constexpr int kReadyWaitMs = 10;
+constexpr int kSuffixReadTimeoutMs = 100;
+constexpr int kSocketTimeoutMs = 20000;
+
+}  // namespace
+
+TUDPThread::TUDPThread(std::shared_ptr<EndpointShared> parent, std::string localIP, std::string localPort)
+    : FZelUDPS(std::move(parent)), FUDPLocalHostIP(std::move(localIP)), FUDPLocalPort(std::move(localPort)) {
+  FUDPSrvSock.SetTimeout(kSocketTimeoutMs);
+}
+
+TUDPThread::~TUDPThread() = default;
+
+void TUDPThread::UdpSrvSendTo(const std::string& ip, const std::string& port, const std::string& data) {
+  std::lock_guard lock(FZelUDPS->csCriticalSection);
+  FUDPSendList.emplace_back(ip, data, port);
+}
+
+void TUDPThread::Run() {
+  Execute();
+  // The termination notice, on the owner's thread while this thread waits.
+  FZelUDPS->CallOwner([this](TZelUDPS& endpoint) { endpoint.UDPThreadTerminated(this); });
+}
+
+void TUDPThread::Execute() {
+  try {
+    FUDPSrvSock.Bind(FUDPLocalHostIP, FUDPLocalPort);
+    const int error = FUDPSrvSock.LastError();
+    const std::string text = FUDPSrvSock.LastErrorDesc();
+    FUDPSrvSock.SetMulticastTTL(64);
+    // Large enough for a few dozen frames, so a slow paint does not drop any.
+    FUDPSrvSock.SetReceiveBufferSize(4 << 20);
+    FZelUDPS->CallOwner([&](TZelUDPS& endpoint) { endpoint.ThreadBound(error, text); });
+    if (error == 0) {
+      while (!F_STOP) {
+        if (FUDPSrvSock.CanReadEx(kReadyWaitMs)) ReceiveBurst();
+        SendQueued();
+      }
+    }
+  } catch (const std::exception& e) {
+    FZelUDPS->ShowMessage(std::string("!!! UDP Server END Thread !!! ERROR ") + e.what());
+  }
+  FUDPSrvSock.CloseSocket();
+  FreeQueue();
+}
+
+std::string TUDPThread::Deliver(std::string& bytes, const std::string& peerIP, const std::string& peerPort) {
+  TUdpPacket packet;
+  if (FZelUDPS->GetDataAsHex) packet.DataHEX = HexForm(bytes);
+  if (FZelUDPS->UTF8) bytes = ConvertUTF8toWin1250(bytes);
+  packet.Data.swap(bytes);
+  packet.PeerIP = peerIP;
+  packet.PeerPort = peerPort;
+  std::string response;
+  FZelUDPS->CallOwner([&](TZelUDPS& endpoint) { response = endpoint.WndProc(packet); });
+  bytes.swap(packet.Data);
+  return response;
+}
+
+void TUDPThread::ReceiveBurst() {
+  const ReceiveLineEnd lineEnd = ReceiveLineEndFor(FZelUDPS->UDPLineEndRx());
+  if (FZelUDPS->UDPRxTimeout < 1) FZelUDPS->UDPRxTimeout = 1;
+  std::string bytes;
+  bytes.reserve(UdpSocket::kMaxDatagram);
+
+  switch (lineEnd.mode) {
+    case ReceiveMode::Suffix:
+      while (!F_STOP && FUDPSrvSock.CanRead(kReadyWaitMs)) {
+        if (!FUDPSrvSock.RecvPacketInto(bytes, kSuffixReadTimeoutMs) || bytes.empty()) continue;
+        bytes += lineEnd.bytes;
+        Deliver(bytes, FUDPSrvSock.GetRemoteSinIP(), std::to_string(FUDPSrvSock.GetRemoteSinPort()));
+      }
+      return;
+    case ReceiveMode::Packet:
+      while (!F_STOP && FUDPSrvSock.CanReadEx(kReadyWaitMs)) {
+        // A failed read is handed over as an empty packet, as is an empty datagram.
+        FUDPSrvSock.RecvPacketInto(bytes, FZelUDPS->UDPRxTimeout);
+        Deliver(bytes, FUDPSrvSock.GetRemoteSinIP(), std::to_string(FUDPSrvSock.GetRemoteSinPort()));
+        if (FZelUDPS->application().Terminated()) break;
+      }
+      return;
+    case ReceiveMode::Terminator:
+      break;
+  }
+
+  // Terminator mode: gather the pieces that arrive close together into one packet.
+  FUDPSrvSock.SetConvertLineEnd(false);
+  FUDPData = FUDPSrvSock.RecvTerminated(FZelUDPS->UDPRxTimeout, lineEnd.bytes);
+  bool timedOut = FUDPSrvSock.LastError() != 0;
+  while (!timedOut && !F_STOP && FUDPSrvSock.CanReadEx(kReadyWaitMs)) {
+    FUDPData += FUDPSrvSock.RecvTerminated(FZelUDPS->UDPRxTimeout, lineEnd.bytes);
+    // Bytes whose terminator is late stay buffered for the next burst; what was
+    // gathered so far is still delivered, and the send queue gets its turn.
+    timedOut = FUDPSrvSock.LastError() != 0;
+  }
+  if (FUDPData.empty()) return;
+  const std::string peerIP = FUDPSrvSock.GetRemoteSinIP();
+  const std::string peerPort = std::to_string(FUDPSrvSock.GetRemoteSinPort());
+  std::string response = Deliver(FUDPData, peerIP, peerPort);
+  FUDPData.clear();
+  if (response.empty()) return;
+  if (FZelUDPS->UTF8) response = ConvertWin1250toUTF8(response);
+  response += SendLineEnd(FZelUDPS->UDPLineEndRx());
+  if (FUDPSrvSock.Connect(peerIP, peerPort)) FUDPSrvSock.SendString(response);
+}
+
+void TUDPThread::SendQueued() {
+  std::string ip, port, payload;
+  {
+    std::lock_guard lock(FZelUDPS->csCriticalSection);
+    if (FUDPSendList.empty()) return;
+    const TmyData& oldest = FUDPSendList.front();
+    ip = oldest.Mip;
+    port = oldest.mPort;
+    payload = oldest.Mstr;
+  }
+  FUDPSrvSock.EnableBroadcast(FZelUDPS->UDPBroadcast);
+  // An empty or unresolvable destination is dropped without a report.
+  if (FUDPSrvSock.Connect(ip, port)) {
+    payload += SendLineEnd(FZelUDPS->UDPLineEndTx());
+    FUDPSrvSock.SendString(payload);
+  }
+  std::lock_guard lock(FZelUDPS->csCriticalSection);
+  FUDPSendList.pop_front();
+}
+
+void TUDPThread::FreeQueue() {
+  std::lock_guard lock(FZelUDPS->csCriticalSection);
+  FUDPSendList.clear();
+}
+
+}  // namespace pavorik

@@ -1,0 +1,117 @@
+#pragma once
+// A loopback endpoint harness: a plain dispatcher standing in for the window thread,
+// a fake application, a loopback adapter, recorded events and a pump with bounds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_application.h"
+#include "platform/queue_dispatcher.h"
+#include "udp/endpoint_thread.h"
+#include "udp/udp_socket.h"
+#include "udp/zel_udps.h"
+
+namespace pavorik::testing {
+
+struct Packet {
+  std::string text, hex, ip, port;
+};
+struct Status {
+  bool active;
+  int error;
+  std::string desc;
+  bool operator==(const Status&) const = default;
+};
+
+inline AdapterList LoopbackAdapters() {
+  AdapterInfo lo;
+  lo.Name = lo.Description = "lo-test";
+  lo.HardwareAddress = {0x02, 0x00, 0x00, 0xAA, 0xBB, 0xCC};
+  lo.IpAddress = "127.0.0.1";
+  lo.IpMask = "255.0.0.0";
+  lo.Gateway = "127.0.0.254";
+  return {0, {lo}};
+}
+
+// A port that was free a moment ago.
+inline std::string FreePort() {
+  UdpSocket probe;
+  probe.Bind("127.0.0.1", "0");
+  return std::to_string(probe.GetLocalSinPort());
+}
+
+class EndpointTest : public ::testing::Test {
+ protected:
+  ~EndpointTest() override {
+    endpoints_.clear();
+    dispatcher->Shutdown();
+    EXPECT_TRUE(EndpointThread::WaitForAll(std::chrono::seconds(5))) << "an endpoint thread was left running";
+  }
+
+  // A new endpoint whose events are recorded into packets and statuses.
+  TZelUDPS& NewEndpoint(TComponent* owner = nullptr) {
+    auto endpoint = std::make_unique<TZelUDPS>(owner, EndpointHost{dispatcher, application, adapters});
+    endpoint->OnGetPacketUDP = [this](TObject*, const std::string& text, const std::string& hex,
+                                      const std::string& ip, const std::string& port, std::string& response) {
+      packets.push_back({text, hex, ip, port});
+      if (onPacket) onPacket(response);
+    };
+    endpoint->OnUDPStatus = [this](TObject*, bool active, int error, const std::string& desc) {
+      statuses.push_back({active, error, desc});
+    };
+    endpoints_.push_back(std::move(endpoint));
+    return *endpoints_.back();
+  }
+
+  // Starts an endpoint on a free loopback port and waits for its bind report.
+  TZelUDPS& StartedEndpoint(const std::string& lineEndRx = "") {
+    TZelUDPS& endpoint = NewEndpoint();
+    endpoint.SetUDPLocalIP("127.0.0.1");
+    endpoint.SetUDPRxPort(FreePort());
+    endpoint.SetUDPLineEndRx(lineEndRx);
+    endpoint.SetUDPActive(true);
+    EXPECT_TRUE(PumpUntil([&] { return !statuses.empty(); }));
+    EXPECT_TRUE(endpoint.UDPActive());
+    statuses.clear();
+    return endpoint;
+  }
+
+  // Handles owner-thread work until done() holds; false after the time bound.
+  template <class Done>
+  bool PumpUntil(Done done, std::chrono::milliseconds bound = std::chrono::seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      dispatcher->WaitForWork(std::chrono::milliseconds(5));
+      dispatcher->ProcessPending();
+    }
+    return true;
+  }
+  // Handles owner-thread work for a while, for checks that something does not happen.
+  void PumpFor(std::chrono::milliseconds span) {
+    PumpUntil([] { return false; }, span);
+  }
+
+  // A peer socket on loopback aimed at the endpoint's port.
+  std::unique_ptr<UdpSocket> PeerFor(const TZelUDPS& endpoint) {
+    auto peer = std::make_unique<UdpSocket>();
+    EXPECT_TRUE(peer->Bind("127.0.0.1", "0"));
+    EXPECT_TRUE(peer->Connect("127.0.0.1", endpoint.UDPRxPort()));
+    return peer;
+  }
+
+  std::shared_ptr<QueueDispatcher> dispatcher = std::make_shared<QueueDispatcher>();
+  std::shared_ptr<FakeApplication> application = std::make_shared<FakeApplication>();
+  std::shared_ptr<FixedAdapterSource> adapters = std::make_shared<FixedAdapterSource>(LoopbackAdapters());
+  std::vector<Packet> packets;
+  std::vector<Status> statuses;
+  std::function<void(std::string& response)> onPacket;
+
+ private:
+  std::vector<std::unique_ptr<TZelUDPS>> endpoints_;
+};
+
+}  // namespace pavorik::testing

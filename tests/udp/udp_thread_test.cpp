@@ -1,0 +1,247 @@
+#include "udp/udp_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "endpoint_fixture.h"
+
+namespace pavorik::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class UDPThread : public EndpointTest {};
+
+// Packet mode keeps every byte of every datagram, each with its own sender.
+TEST_F(UDPThread, PacketModeDeliversDatagramsWhole) {
+  TZelUDPS& endpoint = StartedEndpoint();
+  auto first = PeerFor(endpoint);
+  auto second = PeerFor(endpoint);
+  const std::string jpeg = "\xFF\xD8" + std::string(59996, '\x00') + "\xFF\xD9";
+  first->SendString(std::string("\x00\xFF\x0D", 3));
+  second->SendString(jpeg);
+  first->SendString("");
+  ASSERT_TRUE(PumpUntil([&] { return packets.size() == 3; }));
+  EXPECT_EQ(packets[0].text, std::string("\x00\xFF\x0D", 3));
+  EXPECT_EQ(packets[0].port, std::to_string(first->GetLocalSinPort()));
+  EXPECT_EQ(packets[1].text, jpeg);
+  EXPECT_EQ(packets[1].port, std::to_string(second->GetLocalSinPort()));
+  EXPECT_EQ(packets[2].text, "");  // an empty datagram is an empty packet
+  for (const Packet& p : packets) {
+    EXPECT_EQ(p.ip, "127.0.0.1");
+    EXPECT_EQ(p.hex, "");
+  }
+}
+
+// Suffix mode appends the line end; an empty datagram gives no event.
+TEST_F(UDPThread, SuffixModeAppendsTheLineEnd) {
+  struct Case {
+    const char* name;
+    std::string suffix;
+  } cases[] = {{"CR", "\r"}, {"crlf", "\r\n"}, {"LF", "\n"}, {"\r", "\r"}};
+  for (const Case& c : cases) {
+    packets.clear();
+    TZelUDPS& endpoint = StartedEndpoint(c.name);
+    auto peer = PeerFor(endpoint);
+    peer->SendString("");
+    peer->SendString("abc");
+    ASSERT_TRUE(PumpUntil([&] { return !packets.empty(); })) << c.name;
+    PumpFor(30ms);
+    ASSERT_EQ(packets.size(), 1u) << c.name;
+    EXPECT_EQ(packets[0].text, "abc" + c.suffix) << c.name;
+  }
+}
+
+// Terminator mode joins the pieces of a burst without their terminators and sends a
+// Response back from the bound port; pieces further apart are separate events.
+TEST_F(UDPThread, TerminatorModeJoinsPiecesAndAnswers) {
+  TZelUDPS& endpoint = StartedEndpoint(";");
+  int events = 0;
+  onPacket = [&](std::string& response) {
+    EXPECT_EQ(response, "");  // cleared after the previous answer
+    response = "ok";
+    ++events;
+  };
+  auto peer = PeerFor(endpoint);
+  peer->SendString("a;b;");
+  ASSERT_TRUE(PumpUntil([&] { return events == 1; }));
+  EXPECT_EQ(packets.back().text, "ab");
+  EXPECT_EQ(peer->RecvPacket(2000), "ok;");
+  EXPECT_EQ(peer->GetRemoteSinPort(), std::stoi(endpoint.UDPRxPort()));
+
+  peer->SendString("c;");
+  peer->SendString("d;");
+  ASSERT_TRUE(PumpUntil([&] { return events == 2; }));
+  EXPECT_EQ(packets.back().text, "cd");
+  EXPECT_EQ(peer->RecvPacket(2000), "ok;");
+
+  peer->SendString("e;");
+  ASSERT_TRUE(PumpUntil([&] { return events == 3; }));
+  PumpFor(50ms);
+  peer->SendString("f;");
+  ASSERT_TRUE(PumpUntil([&] { return events == 4; }));
+  EXPECT_EQ(packets[2].text, "e");
+  EXPECT_EQ(packets[3].text, "f");
+}
+
+// Bytes whose terminator never comes neither block the endpoint nor pile up.
+TEST_F(UDPThread, TerminatorModeSurvivesAnUnterminatedStream) {
+  TZelUDPS& endpoint = StartedEndpoint(";");
+  auto peer = PeerFor(endpoint);
+  const std::string chunk(60000, 'x');
+  for (int i = 0; i < 40; ++i) peer->SendString(chunk);  // more than the buffer keeps
+  PumpFor(300ms);
+  peer->SendString("tail;");
+  PumpFor(300ms);
+  endpoint.SetUDPActive(false);
+  EXPECT_FALSE(endpoint.UDPActive());
+  for (const Packet& p : packets) EXPECT_LE(p.text.size(), UdpSocket::kMaxBuffered + chunk.size() + 5);
+}
+
+// In packet and suffix mode a Response goes nowhere and does not linger.
+TEST_F(UDPThread, ResponseIsNotSentOutsideTerminatorMode) {
+  for (const char* lineEnd : {"", "CR"}) {
+    TZelUDPS& endpoint = StartedEndpoint(lineEnd);
+    std::vector<std::string> seen;
+    onPacket = [&](std::string& response) {
+      seen.push_back(response);
+      response = "ok";
+    };
+    auto peer = PeerFor(endpoint);
+    peer->SendString("x");
+    peer->SendString("y");
+    ASSERT_TRUE(PumpUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"", ""}));
+    EXPECT_FALSE(peer->CanRead(50));
+  }
+}
+
+// The hex form is built from the received bytes (line end included), before the
+// UTF-8 conversion; UTF8 turns C5 82 into the code page 1250 letter 0xB3.
+TEST_F(UDPThread, HexFormAndUtf8Conversion) {
+  TZelUDPS& endpoint = StartedEndpoint();
+  endpoint.SetGetDataAsHex(true);
+  auto peer = PeerFor(endpoint);
+  peer->SendString("A\n");
+  ASSERT_TRUE(PumpUntil([&] { return packets.size() == 1; }));
+  EXPECT_EQ(packets[0].hex, "HEX(2) 410A\r\n");
+
+  endpoint.SetUDPLineEndRx("CRLF");
+  PumpFor(30ms);  // the mode is chosen anew at the next burst
+  peer->SendString("A\n");
+  ASSERT_TRUE(PumpUntil([&] { return packets.size() == 2; }));
+  EXPECT_EQ(packets[1].hex, "HEX(4) 410A0D0A\r\n");
+
+  endpoint.SetUDPLineEndRx("");
+  endpoint.SetUTF8(true);
+  PumpFor(30ms);
+  peer->SendString("\xC5\x82");
+  ASSERT_TRUE(PumpUntil([&] { return packets.size() == 3; }));
+  EXPECT_EQ(packets[2].text, "\xB3");
+  EXPECT_EQ(packets[2].hex, "HEX(2) C582\r\n");
+}
+
+// A receive time-out below 1 ms is raised to 1 at the next datagram.
+TEST_F(UDPThread, RxTimeoutBelowOneBecomesOne) {
+  TZelUDPS& endpoint = StartedEndpoint();
+  endpoint.SetUDPRxTimeout(-5);
+  auto peer = PeerFor(endpoint);
+  peer->SendString("x");
+  ASSERT_TRUE(PumpUntil([&] { return !packets.empty(); }));
+  EXPECT_EQ(endpoint.UDPRxTimeout(), 1);
+}
+
+// Queued sends leave in order from the bound port, each with the line end of the
+// moment; an empty destination is dropped; an inactive endpoint queues nothing.
+TEST_F(UDPThread, SendQueueLeavesInOrderFromTheBoundPort) {
+  UdpSocket peer;
+  ASSERT_TRUE(peer.Bind("127.0.0.1", "0"));
+  const std::string peerPort = std::to_string(peer.GetLocalSinPort());
+
+  TZelUDPS& idle = NewEndpoint();
+  idle.UDPServerSendTo("127.0.0.1", peerPort, "never");
+
+  TZelUDPS& endpoint = StartedEndpoint();
+  endpoint.SetUDPLineEndTx("CRLF");
+  endpoint.UDPServerSendTo("", peerPort, "dropped");
+  for (int i = 0; i < 253; ++i) endpoint.UDPServerSendTo("127.0.0.1", peerPort, "GET_CAM_IP:" + std::to_string(i));
+  for (int i = 0; i < 253; ++i) {
+    ASSERT_EQ(peer.RecvPacket(3000), "GET_CAM_IP:" + std::to_string(i) + "\r\n");
+    ASSERT_EQ(peer.GetRemoteSinPort(), std::stoi(endpoint.UDPRxPort()));
+  }
+  EXPECT_FALSE(peer.CanRead(50));
+}
+
+// With UTF8 on, a queued payload is converted from code page 1250 before it leaves.
+TEST_F(UDPThread, QueuedPayloadIsConvertedToUtf8) {
+  UdpSocket peer;
+  ASSERT_TRUE(peer.Bind("127.0.0.1", "0"));
+  TZelUDPS& endpoint = StartedEndpoint();
+  endpoint.SetUTF8(true);
+  endpoint.UDPServerSendTo("127.0.0.1", std::to_string(peer.GetLocalSinPort()), "\xB3");
+  EXPECT_EQ(peer.RecvPacket(3000), "\xC5\x82");
+}
+
+// Broadcast leaves the bound port only while UDPBroadcast allows it.
+TEST_F(UDPThread, BroadcastNeedsPermission) {
+  UdpSocket listener;  // loopback's broadcast reaches sockets bound to every interface
+  ASSERT_TRUE(listener.Bind("0.0.0.0", "0"));
+  const std::string port = std::to_string(listener.GetLocalSinPort());
+  TZelUDPS& endpoint = StartedEndpoint();
+  endpoint.UDPServerSendTo("127.255.255.255", port, "refused");
+  EXPECT_FALSE(listener.CanRead(200));
+  endpoint.SetUDPBroadcast(true);
+  endpoint.UDPServerSendTo("127.255.255.255", port, "allowed");
+  EXPECT_EQ(listener.RecvPacket(3000), "allowed");
+}
+
+// Stopping with sends still queued frees them unsent; no thread is left behind.
+TEST_F(UDPThread, StopFreesQueuedSends) {
+  UdpSocket peer;
+  ASSERT_TRUE(peer.Bind("127.0.0.1", "0"));
+  TZelUDPS& endpoint = StartedEndpoint();
+  for (int i = 0; i < 253; ++i) endpoint.UDPServerSendTo("127.0.0.1", std::to_string(peer.GetLocalSinPort()), "x");
+  endpoint.SetUDPActive(false);
+  int arrived = 0;
+  while (peer.CanRead(50)) {
+    peer.RecvPacket(50);
+    ++arrived;
+  }
+  EXPECT_LT(arrived, 253);
+  EXPECT_TRUE(PumpUntil([] { return EndpointThread::LiveCount() == 0; }));
+}
+
+// Random datagrams of every size, sent faster than the owner drains them: no packet
+// is altered or reordered, and the owner keeps up.
+TEST_F(UDPThread, FloodOfRandomDatagramsStaysIntact) {
+  TZelUDPS& endpoint = StartedEndpoint();
+  auto peer = PeerFor(endpoint);
+  std::mt19937 random(7);
+  std::vector<std::string> sent;
+  for (int i = 0; i < 300; ++i) {
+    std::size_t size = i == 0 ? 0 : i == 1 ? 65507 : random() % 65508;
+    std::string payload(size, '\0');
+    for (char& c : payload) c = static_cast<char>(random());
+    if (size >= 4) payload.replace(0, 4, reinterpret_cast<const char*>(&i), 4);
+    sent.push_back(payload);
+    peer->SendString(payload);
+    if (i % 20 == 0) dispatcher->ProcessPending();
+  }
+  // Datagrams beyond the socket's buffer may be dropped by the system: wait until
+  // all arrived or nothing more comes.
+  for (int round = 0; round < 40; ++round) {
+    const std::size_t seen = packets.size();
+    if (PumpUntil([&] { return packets.size() == sent.size(); }, 300ms) || packets.size() == seen) break;
+  }
+  ASSERT_FALSE(packets.empty());
+  std::size_t next = 0;  // each event matches a later sent datagram, in order
+  for (const Packet& p : packets) {
+    while (next < sent.size() && sent[next] != p.text) ++next;
+    ASSERT_LT(next, sent.size()) << "a packet was altered or reordered";
+    ++next;
+  }
+}
+
+}  // namespace
+}  // namespace pavorik::testing
