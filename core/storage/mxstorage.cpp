@@ -13,6 +13,12 @@ namespace pavorik {
 
 namespace {
 
+#ifdef _WIN32
+constexpr char kPathDelim = '\\';
+#else
+constexpr char kPathDelim = '/';
+#endif
+
 bool IsPathDelimiter(char c) {
 #ifdef _WIN32
   return c == '\\' || c == '/' || c == ':';
@@ -378,7 +384,7 @@ bool TmxStorage::ExtractTo(const std::string& Path) {
   for (int i = 0; i < FStoredItems->Count(); ++i) {
     TmxStoredItem& item = FStoredItems->Items(i);
     std::string P = Path;
-    if (P.empty() || !IsPathDelimiter(P.back())) P += '/';
+    if (P.empty() || !IsPathDelimiter(P.back())) P += kPathDelim;
     std::string F = item.FileName();
     bool CanExtract = true;
     if (FOnBeforeExtract) FOnBeforeExtract(*this, P, F, CanExtract);

@@ -1,6 +1,6 @@
 // mxpack: builds, lists and extracts the stored description of a resource store.
 //
-//   mxpack pack OUT.bin NAME=FILE...   items in the given order, at clDefault, Tag 0
+//   mxpack pack OUT.bin [NAME=FILE...] items in the given order, at clDefault, Tag 0
 //   mxpack list FILE.bin               one line per item: name, file name, raw size,
 //                                      stored size, ratio
 //   mxpack extract FILE.bin DIR        writes every item to DIR through ExtractTo
@@ -23,7 +23,7 @@ using namespace pavorik;
 constexpr const char* kComponentName = "mxStorage1";
 
 int Usage() {
-  std::cerr << "usage: mxpack pack OUT.bin NAME=FILE...\n"
+  std::cerr << "usage: mxpack pack OUT.bin [NAME=FILE...]\n"
                "       mxpack list FILE.bin\n"
                "       mxpack extract FILE.bin DIR\n"
                "       mxpack embed FILE.bin OUT.cpp\n";
@@ -68,7 +68,7 @@ bool Load(const std::string& path, TmxStorage& storage) {
 }
 
 int Pack(int argc, char** argv) {
-  if (argc < 4) return Usage();
+  if (argc < 3) return Usage();
   TmxStorage storage;
   storage.SetName(kComponentName);
   for (int i = 3; i < argc; ++i) {

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer) and
+# runs each for a number of seconds. New inputs go to the build folder; the committed seed
+# corpus in fuzz/corpus/<target> is only read.
+# Usage: scripts/fuzz.sh [SECONDS=30] [BUILD_DIR=build-fuzz]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-30}
+dir=${2:-build-fuzz}
+case $dir in /*) ;; *) dir=$root/$dir ;; esac
+
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
+CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja \
+  -DPAVORIK_BUILD_FUZZ=ON -DPAVORIK_BUILD_APP=OFF -DPAVORIK_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+
+mapfile -t targets < <(grep -v '^$' "$dir/fuzz/targets.txt")
+cmake --build "$dir" -j2 --target "${targets[@]}"
+
+status=0
+for t in "${targets[@]}"; do
+  work=$dir/fuzz/corpus/$t
+  mkdir -p "$work"
+  seeds=()
+  [ -d "$root/fuzz/corpus/$t" ] && seeds=("$root/fuzz/corpus/$t")
+  echo "== $t for ${seconds}s"
+  if ! "$dir/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$dir/fuzz/$t-" "$work" "${seeds[@]}"; then
+    echo "!! $t failed; the input is in $dir/fuzz/" >&2
+    status=1
+  fi
+done
+exit $status
