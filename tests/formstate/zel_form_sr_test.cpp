@@ -586,7 +586,8 @@ TEST_F(ZelFormSRTest, StartWithWindowsAddsAndRemovesTheEntry) {
 }
 
 TEST_F(ZelFormSRTest, StartWithWindowsLeavesAnExistingEntryAlone) {
-  XdgAutostart(autostartDir).Add("Viewer", "/somewhere/else", *std::make_unique<std::string>());
+  std::string error;
+  ASSERT_TRUE(XdgAutostart(autostartDir).Add("Viewer", "/somewhere/else", error));
   const std::string before = ReadAll(autostartDir + "/Viewer.desktop");
   TZelFormSR c(&form, app, Services());
   c.SetCustomRunAppName("/opt/apps/Viewer.exe");

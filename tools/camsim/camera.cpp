@@ -53,20 +53,24 @@ void Camera::Receive(std::string_view datagram, const std::string& peer_ip, int 
     outcome = "ignored: restarting";
   } else {
     const Command command = ParseCommand(datagram);
-    outcome = command.ok() ? Apply(command, peer_ip, peer_port) : "ignored: " + command.error;
+    outcome = command.ok() ? Apply(command, peer_ip) : "ignored: " + command.error;
   }
+  // The line is written before the answer leaves, so whoever got the answer finds it.
   log_.Datagram(config_.address, peer_ip, peer_port, datagram, outcome);
+  if (!answer_.empty()) {
+    if (!transport_.SendTo(peer_ip, peer_port, answer_)) {
+      ++send_failures_;
+      log_.Event(config_.address, "the answer to " + peer_ip + ":" + std::to_string(peer_port) + " could not be sent");
+    }
+    answer_.clear();
+  }
 }
 
-std::string Camera::Apply(const Command& c, const std::string& peer_ip, int peer_port) {
+std::string Camera::Apply(const Command& c, const std::string& peer_ip) {
   switch (c.kind) {
     case CommandKind::kProbe: {
       if (!Allowed(peer_ip)) return "refused: sender outside 127.0.0.0/8";
-      const std::string answer = "esp32_IP:" + config_.address + config_.answer_line_end;
-      if (!transport_.SendTo(peer_ip, peer_port, answer)) {
-        ++send_failures_;
-        return "answer could not be sent";
-      }
+      answer_ = "esp32_IP:" + config_.address + config_.answer_line_end;
       return "answered esp32_IP:" + config_.address;
     }
     case CommandKind::kAttach:

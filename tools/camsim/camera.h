@@ -71,7 +71,7 @@ class Camera {
   const CameraConfig& Config() const { return config_; }
 
  private:
-  std::string Apply(const Command& command, const std::string& peer_ip, int peer_port);
+  std::string Apply(const Command& command, const std::string& peer_ip);
   std::string Attach(const std::string& ip);
   std::string Detach(const std::string& peer_ip);
   bool Allowed(const std::string& ip) const;
@@ -93,6 +93,7 @@ class Camera {
   std::uint64_t pace_frames_ = 0;
   std::uint64_t send_failures_ = 0;
   std::string last_frame_error_;
+  std::string answer_;  // the discovery answer to send once the command is logged
 };
 
 }  // namespace pavorik::camsim
