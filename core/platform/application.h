@@ -14,6 +14,9 @@ class Application {
   // handled while it is open, so handlers may run nested inside this call.
   virtual void ShowMessage(const std::string& text) = 0;
 
+  // Owner thread only. A modal question with the buttons Yes and No; true for Yes.
+  virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+
   // Owner thread only. Reports an exception that no caller takes, as a message to the user.
   virtual void HandleException(const std::exception& error) = 0;
 

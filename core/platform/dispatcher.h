@@ -4,6 +4,9 @@
 // operations (the pumped waits) through it.
 #include <chrono>
 #include <functional>
+#include <memory>
+
+#include "platform/timer.h"
 
 namespace pavorik {
 
@@ -21,18 +24,22 @@ class Dispatcher {
   // shut-down.
   virtual void Post(std::function<void()> fn) = 0;
 
-  // Owner thread only. Runs the work queued before the call (and a toolkit
-  // dispatcher's pending events). Work queued meanwhile waits for the next call.
+  // Owner thread only. Runs the work queued before the call, the ticks of timers that
+  // are due (and a toolkit dispatcher's pending events). Work queued meanwhile waits
+  // for the next call.
   virtual void ProcessPending() = 0;
 
-  // Owner thread only. Returns once work is queued or the timeout has passed; runs
-  // nothing.
+  // Owner thread only. Returns once work is queued, a timer is due or the timeout has
+  // passed; runs nothing.
   virtual void WaitForWork(std::chrono::milliseconds timeout) = 0;
 
   // Owner thread only. Sleeps without handling work.
   virtual void Sleep(std::chrono::milliseconds duration) = 0;
 
   virtual bool IsOwnerThread() const = 0;
+
+  // Owner thread only. A new timer, off, with a period of 1000 ms.
+  virtual std::unique_ptr<Timer> CreateTimer() = 0;
 
   // Owner thread only. Releases every waiting Invoke unrun and refuses later work;
   // threads that outlive the owner's loop end instead of waiting for ever.

@@ -1,13 +1,40 @@
 #include "platform/queue_dispatcher.h"
 
+#include <algorithm>
+
 namespace pavorik {
+
+// A timer on the dispatcher's clock; its ticks run inside ProcessPending.
+class QueueDispatcher::ClockTimer : public Timer {
+ public:
+  explicit ClockTimer(QueueDispatcher& owner) : owner_(owner) { owner_.timers_.push_back(this); }
+  ~ClockTimer() override { std::erase(owner_.timers_, this); }
+
+  void SetEnabled(bool value) override {
+    enabled_ = value;
+    if (value) due_ = owner_.clock().Now() + interval_;
+  }
+  bool Enabled() const override { return enabled_; }
+  void SetInterval(std::chrono::milliseconds interval) override {
+    interval_ = interval;
+    if (enabled_) due_ = owner_.clock().Now() + interval_;
+  }
+
+  bool enabled_ = false;
+  std::chrono::milliseconds interval_{1000};
+  std::chrono::milliseconds due_{0};
+
+ private:
+  QueueDispatcher& owner_;
+};
 
 struct QueueDispatcher::Completion {
   bool finished = false;  // fn ran (or threw)
   bool dropped = false;   // fn will never run
 };
 
-QueueDispatcher::QueueDispatcher() : owner_(std::this_thread::get_id()) {}
+QueueDispatcher::QueueDispatcher(std::shared_ptr<Clock> clock)
+    : clock_(std::move(clock)), owner_(std::this_thread::get_id()) {}
 
 QueueDispatcher::~QueueDispatcher() { Shutdown(); }
 
@@ -66,11 +93,38 @@ void QueueDispatcher::ProcessPending() {
     }
     finish(item);
   }
+  FireDueTimers();
 }
 
+void QueueDispatcher::FireDueTimers() {
+  // A tick may destroy or create timers: go by a copy and skip the ones gone since.
+  const std::vector<ClockTimer*> timers = timers_;
+  for (ClockTimer* timer : timers) {
+    if (std::find(timers_.begin(), timers_.end(), timer) == timers_.end()) continue;
+    if (!timer->enabled_ || clock_->Now() < timer->due_) continue;
+    timer->due_ = clock_->Now() + timer->interval_;
+    if (timer->OnTimer) timer->OnTimer();
+  }
+}
+
+std::chrono::milliseconds QueueDispatcher::NextTimerDue() const {
+  auto next = std::chrono::milliseconds::max();
+  for (const ClockTimer* timer : timers_) {
+    if (timer->enabled_) next = std::min(next, timer->due_);
+  }
+  return next;
+}
+
+std::unique_ptr<Timer> QueueDispatcher::CreateTimer() { return std::make_unique<ClockTimer>(*this); }
+
 void QueueDispatcher::WaitForWork(std::chrono::milliseconds timeout) {
+  WaitUntil(std::min(clock_->Now() + timeout, NextTimerDue()));
+}
+
+void QueueDispatcher::WaitUntil(std::chrono::milliseconds deadline) {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, timeout, [&] { return !queue_.empty() || shut_down_; });
+  changed_.wait_for(lock, std::max(deadline - clock_->Now(), std::chrono::milliseconds(0)),
+                    [&] { return !queue_.empty() || shut_down_; });
 }
 
 void QueueDispatcher::Sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }

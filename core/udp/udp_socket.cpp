@@ -1,7 +1,6 @@
 #include "udp/udp_socket.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -76,19 +75,11 @@ bool UdpSocket::Resolve(const std::string& address, const std::string& port, soc
     return false;
   }
   if (::inet_pton(AF_INET, address.c_str(), &out.sin_addr) == 1) return true;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  int rc = ::getaddrinfo(address.c_str(), nullptr, &hints, &found);
-  if (rc != 0 || !found) {
-    error = rc == EAI_SYSTEM ? errno : EHOSTUNREACH;
-    text = "Cannot resolve \"" + address + "\": " + (rc == EAI_SYSTEM ? ErrorText(errno) : ::gai_strerror(rc));
-    return false;
-  }
-  out.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-  ::freeaddrinfo(found);
-  return true;
+  // Names are not looked up: addresses reach us from the network (discovery answers),
+  // and a lookup would send their text to name servers.
+  error = EINVAL;
+  text = "Invalid address \"" + address + "\": not a dotted IPv4 address";
+  return false;
 }
 
 bool UdpSocket::Bind(const std::string& address, const std::string& port) {

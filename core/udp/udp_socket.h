@@ -66,8 +66,8 @@ class UdpSocket {
   // Port the socket is bound to, 0 when unbound.
   int GetLocalSinPort() const;
 
-  // Sets the default destination only (name lookup included); receiving is not
-  // restricted to it.
+  // Sets the default destination only; receiving is not restricted to it. The
+  // address must be dotted IPv4: names are refused, never looked up.
   bool Connect(const std::string& address, const std::string& port);
   // One datagram to the default destination.
   bool SendBuffer(const void* data, std::size_t size);

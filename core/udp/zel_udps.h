@@ -15,19 +15,12 @@
 #include "platform/form.h"
 #include "udp/adapter_source.h"
 #include "udp/endpoint_shared.h"
+#include "udp/udp_endpoint.h"
 
 namespace pavorik {
 
 class TUDPThread;
 class TUDPClientThread;
-
-// Owner thread. PacketUDP holds the datagram's bytes (zero bytes included); Response
-// is the endpoint's, by reference: in terminator mode it goes back to the sender.
-using TOnGetPacketUDP =
-    std::function<void(TObject* Sender, const std::string& PacketUDP, const std::string& PacketUDPHex,
-                       const std::string& PeerIP, const std::string& PeerPort, std::string& Response)>;
-// Owner thread. Raised after a bind (its outcome) and when the receive thread has ended.
-using TOnUDPStatus = std::function<void(TObject* Sender, bool Active, int Error, const std::string& ErrorDesc)>;
 
 // The platform services an endpoint works with.
 struct EndpointHost {
@@ -36,7 +29,7 @@ struct EndpointHost {
   std::shared_ptr<AdapterSource> adapters;
 };
 
-class TZelUDPS : public TComponent {
+class TZelUDPS : public TComponent, public UdpEndpoint {
  public:
   TZelUDPS(TComponent* AOwner, EndpointHost host);
   ~TZelUDPS() override;
@@ -47,33 +40,33 @@ class TZelUDPS : public TComponent {
 
   // Writing true starts the receive thread; false stops it, handling the owner's
   // pending work while it waits for the thread's end.
-  bool UDPActive() const { return FUDPActive; }
-  void SetUDPActive(bool value);
+  bool UDPActive() const override { return FUDPActive; }
+  void SetUDPActive(bool value) override;
 
   bool UTF8() const { return FShared->UTF8; }
   void SetUTF8(bool value) { FShared->UTF8 = value; }
   bool GetDataAsHex() const { return FShared->GetDataAsHex; }
   void SetGetDataAsHex(bool value) { FShared->GetDataAsHex = value; }
   const std::string& UDPRxPort() const { return FUDPRxPort; }
-  void SetUDPRxPort(std::string value) { FUDPRxPort = std::move(value); }
+  void SetUDPRxPort(std::string value) override { FUDPRxPort = std::move(value); }
   const std::string& UDPTxPort() const { return FUDPTxPort; }
   void SetUDPTxPort(std::string value) { FUDPTxPort = std::move(value); }
   const std::string& UDPLocalIP() const { return FUDPLocalIP; }
-  void SetUDPLocalIP(std::string value) { FUDPLocalIP = std::move(value); }
+  void SetUDPLocalIP(std::string value) override { FUDPLocalIP = std::move(value); }
   bool UDPBroadcast() const { return FShared->UDPBroadcast; }
   void SetUDPBroadcast(bool value) { FShared->UDPBroadcast = value; }
   std::string UDPLineEndTx() const { return FShared->UDPLineEndTx(); }
-  void SetUDPLineEndTx(std::string value) { FShared->SetUDPLineEndTx(std::move(value)); }
+  void SetUDPLineEndTx(std::string value) override { FShared->SetUDPLineEndTx(std::move(value)); }
   std::string UDPLineEndRx() const { return FShared->UDPLineEndRx(); }
-  void SetUDPLineEndRx(std::string value) { FShared->SetUDPLineEndRx(std::move(value)); }
+  void SetUDPLineEndRx(std::string value) override { FShared->SetUDPLineEndRx(std::move(value)); }
   int UDPRxTimeout() const { return FShared->UDPRxTimeout; }
   void SetUDPRxTimeout(int value) { FShared->UDPRxTimeout = value; }
   const std::string& Version() const { return FVersion; }
 
   // Host identity. Reading pcIPs enumerates the adapters anew into the same list.
-  const std::vector<std::string>& pcIPs();
+  const std::vector<std::string>& pcIPs() override;
   void SetpcIPs(const std::vector<std::string>& ignored);
-  const std::string& pcIP() const { return FpcIP; }
+  const std::string& pcIP() const override { return FpcIP; }
   void SetpcIP(std::string value) { FpcIP = std::move(value); }
   const std::string& pcName() const { return FpcName; }
   void SetpcName(const std::string& ignored);  // re-reads the host name
@@ -85,13 +78,10 @@ class TZelUDPS : public TComponent {
   int UDPError() const { return FUDPError; }
   const std::string& UDPErrorDesc() const { return FUDPErrorDesc; }
 
-  TOnGetPacketUDP OnGetPacketUDP;
-  TOnUDPStatus OnUDPStatus;
-
   // Queues one payload for sending from the bound port; dropped while inactive.
-  void UDPServerSendTo(const std::string& ip, const std::string& port, const std::string& data);
+  void UDPServerSendTo(const std::string& ip, const std::string& port, const std::string& data) override;
   // Sends one payload from a fresh port on a thread of its own; works while inactive.
-  void UDPClientSendTo(const std::string& sIP, const std::string& sPort, const std::string& AData);
+  void UDPClientSendTo(const std::string& sIP, const std::string& sPort, const std::string& AData) override;
 
   static std::string ConvertWin1250toUTF8(const std::string& value);
   static std::string ConvertUTF8toWin1250(const std::string& value);

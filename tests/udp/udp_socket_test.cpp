@@ -88,12 +88,14 @@ TEST(UdpSocket, BindFailuresAreReportedAsData) {
   }
 }
 
-// Without a resolvable destination nothing can be sent.
-TEST(UdpSocket, EmptyDestinationRefused) {
-  UdpSocket s;
-  EXPECT_FALSE(s.Connect("", "3355"));
-  EXPECT_NE(s.LastError(), 0);
-  EXPECT_FALSE(s.SendString("x"));
+// Without a dotted address nothing can be sent; names are never looked up.
+TEST(UdpSocket, DestinationMustBeDottedAddress) {
+  for (const char* address : {"", "localhost", "192.168.4.7:80", "camera.example"}) {
+    UdpSocket s;
+    EXPECT_FALSE(s.Connect(address, "3355")) << address;
+    EXPECT_NE(s.LastError(), 0);
+    EXPECT_FALSE(s.SendString("x"));
+  }
 }
 
 }  // namespace

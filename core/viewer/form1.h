@@ -1,0 +1,120 @@
+#pragma once
+// TForm1: the main window's logic. It starts and stops the two endpoints, finds and
+// attaches cameras, shows their frames, sends them settings and restarts them, all
+// through the view operations, on the window's thread.
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/application.h"
+#include "platform/clock.h"
+#include "platform/dispatcher.h"
+#include "platform/timer.h"
+#include "storage/mxstorage.h"
+#include "udp/udp_endpoint.h"
+#include "viewer/jpeg_decoder.h"
+#include "viewer/view.h"
+
+namespace pavorik {
+
+// The platform services the window's logic works with.
+struct ViewerHost {
+  std::shared_ptr<Dispatcher> dispatcher;
+  std::shared_ptr<Application> application;
+  std::shared_ptr<Clock> clock;        // millisecond ticks for the pumped waits
+  std::function<std::tm()> localTime;  // the local date and time now
+};
+
+class TForm1 {
+ public:
+  TForm1(ViewerHost host, MainView& view, UdpEndpoint& ZelUDPS1, UdpEndpoint& ZelUDPS2, TmxStorage& mxStorage1);
+  ~TForm1();
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // Window.
+  void FormCreate();
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  void FormResize();
+  void ShowControlPanel(bool Show);
+
+  // Connections: servers, discovery, the camera list, the watchdog and the restart.
+  void btnSrvStartClick();
+  void ZelUDPS1UDPStatus(TObject* Sender, bool Active, int Error, const std::string& ErrorDesc);
+  void ZelUDPS2UDPStatus(TObject* Sender, bool Active, int Error, const std::string& ErrorDesc);
+  void ZelUDPS2GetPacketUDP(TObject* Sender, const std::string& PacketUDP, const std::string& PacketUDPHex,
+                            const std::string& PeerIP, const std::string& PeerPort, std::string& Response);
+  void Button3Click();
+  void LV1DblClick();
+  void LV1Resize();
+  TColor LV1RowColor(int row) const;
+  void Timer1Timer();
+  void Timer2Timer();
+  void SpeedButton1Click();
+
+  // Camera protocol.
+  void SendCamSweep(const std::string& Port, const std::string& Message);
+  void AttachToCam(const std::string& IP);
+  void DetachFromCam(const std::string& IP);
+  static int CompareCamItems(const std::string& address1, const std::string& address2);
+  void WaitPumping(int Milliseconds);
+
+  // Frames.
+  void ZelUDPS1GetPacketUDP(TObject* Sender, const std::string& PacketUDP, const std::string& PacketUDPHex,
+                            const std::string& PeerIP, const std::string& PeerPort, std::string& Response);
+  void btnSnapshotClick();
+
+  // Settings panel.
+  void Button1Click();
+  void Button2Click();
+  void btnPictureOptionsSETClick();
+  void Button4Click();
+  void rbSaturationClick();
+  void rbJpegQualityClick();
+  void cbResolutionChange();
+  void tBarChange();
+  void btnFlashClick();
+  void btnGrayscaleClick();
+  void btnColorBarsClick();
+  void btnFlipHorizontalClick();
+
+  // Viewer state, on the window's thread only.
+  std::string LastSenderIP = "*";
+  std::string SenderIP;
+  std::string CamIP;
+  std::string RebootCamIP;
+  bool SnapshotPending = false;
+  bool DisplayPaused = false;
+  bool ResizePending = false;
+  int RxCounter = 0;
+  int RebootStep = 0;
+
+  Timer& Timer1() { return *FTimer1; }
+  Timer& Timer2() { return *FTimer2; }
+
+ private:
+  bool ShowFrame(std::string_view Data);
+  bool SaveSnapshot(std::string_view Frame);
+  void LoadStoredPicture(const char* name);
+  void LoadStoredGlyph(Control button, const char* name);
+  void AppendLogLine(const std::string& text, bool bold, TColor color);
+  void ScrollLogToEnd();
+  void SendToCam(const std::string& message);
+  bool IsListed(const std::string& address) const;
+  void Toggle(Control button, const char* sendWhenOff, const char* sendWhenOn, const char* glyphWhenOn,
+              const char* glyphWhenOff);
+
+  ViewerHost FHost;
+  MainView& FView;
+  UdpEndpoint& ZelUDPS1;
+  UdpEndpoint& ZelUDPS2;
+  TmxStorage& mxStorage1;
+  std::unique_ptr<Timer> FTimer1;
+  std::unique_ptr<Timer> FTimer2;
+  JpegDecoder FDecoder;
+  Picture FPicture;  // imgCam shows this buffer
+};
+
+}  // namespace pavorik

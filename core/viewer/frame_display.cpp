@@ -1,0 +1,100 @@
+// Every datagram of the video endpoint: list marks, the watchdog, the status texts,
+// the decoded picture with the area fitted to it, and snapshots.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "viewer/form1.h"
+#include "viewer/frame_texts.h"
+
+namespace pavorik {
+
+void TForm1::ZelUDPS1GetPacketUDP(TObject*, const std::string& PacketUDP, const std::string&,
+                                  const std::string& PeerIP, const std::string&, std::string&) {
+  // Only the attached camera and listed cameras may put pictures on the screen; any
+  // other host of the network is ignored whole.
+  if (PeerIP != CamIP && !IsListed(PeerIP)) return;
+
+  SenderIP = PeerIP;
+  if (SenderIP != LastSenderIP) {
+    for (int row = 0; row < FView.ListCount(); ++row) {
+      if (FView.ListAddress(row) == PeerIP) {
+        FView.ListSetImageIndex(row, kMarkLive);
+        CamIP = PeerIP;
+      } else {
+        FView.ListSetImageIndex(row, kMarkIdle);
+      }
+    }
+  }
+  LastSenderIP = SenderIP;
+  FTimer1->SetEnabled(false);
+  FTimer1->SetEnabled(true);
+  if (RxCounter < 3) {
+    ++RxCounter;
+    if (RxCounter == 1) FView.SetPanelText(0, "ESP32 Connected");
+  }
+  if (DisplayPaused) return;
+  FView.SetPanelText(0, "ESP connected: " + PeerIP);
+  FView.SetPanelText(2, FrameSizeText(PacketUDP.size(), LocaleDecimalSeparator()));
+  if (!ShowFrame(PacketUDP)) FView.SetPanelText(0, "Frame Error");
+}
+
+bool TForm1::ShowFrame(std::string_view Data) {
+  if (SnapshotPending) {
+    if (!SaveSnapshot(Data)) return false;
+    SnapshotPending = false;
+  }
+  if (Data.empty()) {
+    // An empty packet blanks the picture; the area keeps its size.
+    FView.ClearPicture();
+    return true;
+  }
+  std::string error;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(Data.data());
+  if (!FDecoder.Decode({bytes, Data.size()}, FPicture, error)) return false;
+  FView.SetPicture(FPicture);
+  const int width = FView.Width(Control::imgCam);
+  const int height = FView.Height(Control::imgCam);
+  if (FView.Width(Control::pnlBackground) == width && FView.Height(Control::pnlBackground) == height &&
+      !ResizePending)
+    return true;
+  ResizePending = false;
+  FView.SetWidth(Control::pnlBackground, width);
+  FView.SetHeight(Control::pnlBackground, height);
+  FView.SetPanelText(1, "Res: " + std::to_string(width) + "x" + std::to_string(height));
+  if (const auto item = ResolutionItemForWidth(width)) FView.SetItemIndex(Control::cbResolution, *item);
+  FView.SetVisible(Control::imgHeader2, true);
+  return true;
+}
+
+bool TForm1::SaveSnapshot(std::string_view Frame) {
+  namespace fs = std::filesystem;
+  const std::string name = SnapshotFileName(FHost.localTime());
+  const fs::path folder = fs::path(FHost.application->ExeName()).parent_path();
+  const fs::path target = folder / name;
+  // Written beside the target and renamed over it, so that a full disk never leaves a
+  // cut-off snapshot or destroys the one taken earlier in the same second.
+  const fs::path partial = folder / ("." + name + ".part");
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(Frame.data(), static_cast<std::streamsize>(Frame.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      fs::remove(partial, ignored);
+      return false;
+    }
+  }
+  std::error_code renamed;
+  fs::rename(partial, target, renamed);
+  if (renamed) {
+    fs::remove(partial, renamed);
+    return false;
+  }
+  FView.SetPanelText(1, "Snapshot taken: " + name);
+  return true;
+}
+
+void TForm1::btnSnapshotClick() { SnapshotPending = true; }
+
+}  // namespace pavorik

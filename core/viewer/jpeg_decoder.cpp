@@ -1,0 +1,37 @@
+#include "viewer/jpeg_decoder.h"
+
+#include <turbojpeg.h>
+
+#include <new>
+
+namespace pavorik {
+
+JpegDecoder::JpegDecoder() : handle_(tjInitDecompress()) {
+  if (!handle_) throw std::bad_alloc();
+}
+
+JpegDecoder::~JpegDecoder() { tjDestroy(static_cast<tjhandle>(handle_)); }
+
+bool JpegDecoder::Decode(std::span<const std::uint8_t> data, Picture& picture, std::string& error) {
+  auto handle = static_cast<tjhandle>(handle_);
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  if (data.empty() || tjDecompressHeader3(handle, data.data(), static_cast<unsigned long>(data.size()), &width,
+                                          &height, &subsampling, &colorspace) != 0) {
+    error = data.empty() ? "no picture data" : tjGetErrorStr2(handle);
+    return false;
+  }
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+    error = "picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is too large";
+    return false;
+  }
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+  // A warning or an error in the image data still leaves a picture of the header's
+  // size: what was decoded shows, the rest keeps the previous content.
+  tjDecompress2(handle, data.data(), static_cast<unsigned long>(data.size()), picture.pixels.data(), width,
+                picture.Stride(), height, TJPF_BGRX, TJFLAG_FASTDCT);
+  return true;
+}
+
+}  // namespace pavorik

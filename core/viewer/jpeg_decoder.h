@@ -1,0 +1,32 @@
+#pragma once
+// Frame and wallpaper decoding with libjpeg-turbo. A frame whose header cannot be
+// read fails; damage behind a sound header still gives a picture. The decoder never
+// ends the process, whatever the bytes.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "viewer/view.h"
+
+namespace pavorik {
+
+class JpegDecoder {
+ public:
+  // The largest side accepted; these sensors make at most 1600 x 1200, and a hostile
+  // header must not make us allocate gigabytes.
+  static constexpr int kMaxSide = 4096;
+
+  JpegDecoder();
+  ~JpegDecoder();
+  JpegDecoder(const JpegDecoder&) = delete;
+  JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+  // Decodes into picture, reusing its buffer. False, with the reason in error and the
+  // picture untouched, when the bytes are no JPEG the decoder can read.
+  bool Decode(std::span<const std::uint8_t> data, Picture& picture, std::string& error);
+
+ private:
+  void* handle_;
+};
+
+}  // namespace pavorik

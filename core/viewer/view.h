@@ -1,0 +1,136 @@
+#pragma once
+// The view operations: what the viewer's logic needs of the main window's controls,
+// by the controls' names. The Qt window carries them out; tests use a recording fake.
+// Everything here runs on the window's thread.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pavorik {
+
+enum class Control {
+  // control panel and its children
+  pnlControlPanel, grbxUDPsrv, pnlLED, pnlCamAttach, Label5, ComboBox1, Label6, edLocalRxPort, btnSrvStart,
+  btnFlash, btnSnapshot, btnGrayscale, btnColorBars, btnFlipHorizontal, SpeedButton1, Label1, cbResolution,
+  Button1, Label2, cbWhiteBalance, Button2, Button4, GroupBox1, tBar, lbValue, rbSaturation, rbContrast,
+  rbBrightness, rbSharpness, rbJpegQuality, btnPictureOptionsSET,
+  // camera list panel
+  pnlCamList, Button3, LV1,
+  // picture area
+  ScrollBox1, pnlBackground, imgCam, imgHeader1, imgHeader2, lbRebootTimeout,
+  // status bar and error log
+  StatusBar1, Memo1,
+};
+
+// The direct children of the control panel, which ShowControlPanel shows or hides.
+inline constexpr Control kControlPanelChildren[] = {
+    Control::grbxUDPsrv,    Control::btnFlash, Control::btnSnapshot,       Control::btnGrayscale,
+    Control::btnColorBars,  Control::btnFlipHorizontal, Control::SpeedButton1, Control::Label1,
+    Control::cbResolution,  Control::Button1,  Control::Label2,            Control::cbWhiteBalance,
+    Control::Button2,       Control::Button4,  Control::GroupBox1,
+};
+
+using TColor = std::uint32_t;  // 0xRRGGBB
+inline constexpr TColor clBlue = 0x0000FF, clAqua = 0x00FFFF, clGreen = 0x008000, clLime = 0x00FF00,
+                        clRed = 0xFF0000, clWhite = 0xFFFFFF, clOddRow = 0xFFFFE8;
+
+enum class TCursor { crDefault, crHourGlass };
+
+// Camera list marks (image indexes).
+inline constexpr int kMarkIdle = 0, kMarkLive = 1, kMarkLost = 2;
+
+// A decoded picture: rows of 4-byte pixels B, G, R, X. The view may keep showing the
+// buffer until the next SetPicture or ClearPicture, so its owner keeps it alive.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+  int Stride() const { return width * 4; }
+};
+
+class MainView {
+ public:
+  virtual ~MainView() = default;
+
+  // Any control: shows or hides it at once.
+  virtual void SetVisible(Control c, bool value) = 0;
+  virtual bool Visible(Control c) const = 0;
+  // Panels and the picture: docked neighbours re-flow.
+  virtual void SetWidth(Control c, int value) = 0;
+  virtual void SetHeight(Control c, int value) = 0;
+  virtual int Width(Control c) const = 0;
+  virtual int Height(Control c) const = 0;
+  virtual void SetColor(Control c, TColor value) = 0;
+  virtual void SetCaption(Control c, const std::string& value) = 0;
+  // Whether Enter presses the button.
+  virtual void SetDefault(Control c, bool value) = 0;
+  virtual std::string Text(Control c) const = 0;
+  virtual void SetEnabled(Control c, bool value) = 0;
+  // ComboBox1's list, replaced whole; its text stays.
+  virtual void SetItems(Control c, const std::vector<std::string>& items) = 0;
+  // Selecting from the program raises no change event; a combo box's text follows.
+  virtual int ItemIndex(Control c) const = 0;
+  virtual void SetItemIndex(Control c, int index) = 0;
+  virtual bool Checked(Control c) const = 0;
+  virtual void SetFocus(Control c) = 0;
+  // The picture buttons keep their on/off state here.
+  virtual int Tag(Control c) const = 0;
+  virtual void SetTag(Control c, int value) = 0;
+  // Replaces a picture button's glyph with the bitmap (BMP) in bytes.
+  virtual void LoadGlyph(Control c, std::span<const std::uint8_t> bytes) = 0;
+  virtual void Repaint(Control c) = 0;
+
+  // tBar. Min above Max raises Max, Max below Min lowers Min; Position is clamped into
+  // Min..Max. Every change of Position, also by the program or by clamping, calls
+  // OnTrackBarChange once.
+  virtual int Min() const = 0;
+  virtual int Max() const = 0;
+  virtual int Position() const = 0;
+  virtual void SetMin(int value) = 0;
+  virtual void SetMax(int value) = 0;
+  virtual void SetPosition(int value) = 0;
+  std::function<void()> OnTrackBarChange;
+
+  // imgCam takes the picture's size; ClearPicture shows an empty picture, keeping the size.
+  virtual void SetPicture(const Picture& picture) = 0;
+  virtual void ClearPicture() = 0;
+
+  // Status bar panel 0..3.
+  virtual void SetPanelText(int index, const std::string& text) = 0;
+
+  // LV1: rows of one camera address (first sub-item) and one mark (image index).
+  virtual void ListClear() = 0;
+  virtual int ListCount() const = 0;
+  // Appends a row at the end.
+  virtual void ListAdd(const std::string& address, int imageIndex) = 0;
+  virtual std::string ListAddress(int row) const = 0;
+  virtual void ListSetImageIndex(int row, int imageIndex) = 0;
+  virtual void ListBeginUpdate() = 0;
+  virtual void ListEndUpdate() = 0;
+  // Reorders the rows by compare(address of a, address of b) < 0.
+  virtual void ListCustomSort(const std::function<int(const std::string&, const std::string&)>& compare) = 0;
+  virtual int ListSelCount() const = 0;
+  // The selected row, -1 when none.
+  virtual int ListSelected() const = 0;
+  virtual void ListSetColumnWidth(int column, int width) = 0;
+  // Asks for the brush colour of a row's sub-item cells before they are drawn.
+  std::function<TColor(int row)> OnListRowColor;
+
+  // Memo1, the rich-text error log.
+  virtual void MemoCaretToEnd() = 0;
+  virtual void MemoSetSelStyle(bool bold) = 0;
+  virtual void MemoSetSelColor(TColor color) = 0;
+  virtual void MemoSelText(const std::string& text) = 0;
+  virtual int MemoLineCount() const = 0;
+  virtual void MemoCaretToLine(int line) = 0;
+  virtual void MemoScrollCaret() = 0;
+  virtual bool MemoHideSelection() const = 0;
+  virtual void MemoSetHideSelection(bool value) = 0;
+
+  // The screen's cursor, for the whole application.
+  virtual void SetScreenCursor(TCursor cursor) = 0;
+};
+
+}  // namespace pavorik
