@@ -131,6 +131,8 @@ TEST_F(EmbeddedStore, GlyphsAreBitmaps) {
   EXPECT_THROW(storage.ItemByName("FlashOFF")->SetName("FLASHON"), EmxStorageError);
 }
 
+std::string Quote(const std::string& path) { return "'" + path + "'"; }
+
 std::string RunTool(const std::string& command, int* status) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
@@ -145,7 +147,7 @@ std::string RunTool(const std::string& command, int* status) {
 // mxpack lists the built description and extracts every picture unchanged.
 TEST(Mxpack, ListsAndExtractsTheBuiltDescription) {
   int status = -1;
-  const std::string list = RunTool(std::string(PAVORIK_MXPACK) + " list " + PAVORIK_STORAGE_DESCRIPTION, &status);
+  const std::string list = RunTool(Quote(PAVORIK_MXPACK) + " list " + Quote(PAVORIK_STORAGE_DESCRIPTION), &status);
   EXPECT_EQ(status, 0);
   TmxStorage storage;
   std::string error;
@@ -168,14 +170,14 @@ TEST(Mxpack, ListsAndExtractsTheBuiltDescription) {
   }
 
   test::TempDir dir;
-  const std::string extracted = RunTool(std::string(PAVORIK_MXPACK) + " extract " + PAVORIK_STORAGE_DESCRIPTION + " " +
-                                        (dir.path() / "out").string(),
+  const std::string extracted = RunTool(Quote(PAVORIK_MXPACK) + " extract " + Quote(PAVORIK_STORAGE_DESCRIPTION) + " " +
+                                        Quote((dir.path() / "out").string()),
                                     &status);
   EXPECT_EQ(status, 0) << extracted;
   for (const Expected& e : kItems) {
     EXPECT_EQ(ReadFileBytes(dir.path() / "out" / e.file), ReadFileBytes(kStoredDir / e.file)) << e.file;
   }
-  RunTool(std::string(PAVORIK_MXPACK) + " list " + (kStoredDir / "FlashON.bmp").string() + " 2>/dev/null", &status);
+  RunTool(Quote(PAVORIK_MXPACK) + " list " + Quote((kStoredDir / "FlashON.bmp").string()) + " 2>/dev/null", &status);
   EXPECT_NE(status, 0);
 }
 
