@@ -99,6 +99,13 @@ class MainView {
 
   // Status bar panel 0..3.
   virtual void SetPanelText(int index, const std::string& text) = 0;
+  // Panel looks: text rendered as the small HTML subset (font size/face/color, b,
+  // blink), the dark appearance, drawn as a push button.
+  virtual void SetPanelHtml(int index, bool html) = 0;
+  virtual void SetPanelDark(int index, bool dark) = 0;
+  virtual void SetPanelButton(int index, bool button) = 0;
+  // A click on a status bar panel, with its index from 0.
+  std::function<void(int index)> OnPanelClick;
 
   // LV1: rows of one camera address (first sub-item) and one mark (image index).
   virtual void ListClear() = 0;
