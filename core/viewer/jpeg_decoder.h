@@ -26,6 +26,8 @@ class JpegDecoder {
   bool Decode(std::span<const std::uint8_t> data, Picture& picture, std::string& error);
 
  private:
+  void Reset();
+
   void* handle_;
 };
 

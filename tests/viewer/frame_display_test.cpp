@@ -1,0 +1,172 @@
+// Frames from the attached camera: marks, counter, texts, the picture and snapshots.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "viewer_fixture.h"
+
+namespace pavorik::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Frames : public ViewerTest {
+ protected:
+  Frames() {
+    StartServers();
+    Attach(kCam);
+  }
+  std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  std::vector<std::filesystem::path> Snapshots() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+    return files;
+  }
+  static constexpr const char* kCam = "192.168.1.30";
+};
+
+// The first frame after a start re-fits the area and re-selects the resolution item,
+// even when the size did not change.
+TEST_F(Frames, FirstFrameAfterStartRefitsTheArea) {
+  view.SetItemIndex(Control::cbResolution, 3);
+  view.panels[1] = "";
+  Frame(MakeJpeg(640, 480), kCam);
+  EXPECT_EQ(view.panels[0], "ESP connected: 192.168.1.30");
+  EXPECT_EQ(view.panels[1], "Res: 640x480");
+  EXPECT_EQ(view.itemIndex[Control::cbResolution], 1);
+  EXPECT_EQ(view.width[Control::imgCam], 640);
+  EXPECT_TRUE(view.visible[Control::imgHeader2]);
+  EXPECT_EQ(view.Mark(kCam), kMarkLive);
+
+  view.SetItemIndex(Control::cbResolution, 3);
+  Frame(MakeJpeg(640, 480), kCam);  // same size, nothing pending: left alone
+  EXPECT_EQ(view.itemIndex[Control::cbResolution], 3);
+}
+
+// A size outside the table re-fits the area but leaves the resolution list.
+TEST_F(Frames, UnknownWidthLeavesTheList) {
+  Frame(MakeJpeg(1280, 720), kCam);
+  EXPECT_EQ(view.itemIndex[Control::cbResolution], 4);
+  Frame(MakeJpeg(320, 240), kCam);
+  EXPECT_EQ(view.width[Control::pnlBackground], 320);
+  EXPECT_EQ(view.height[Control::pnlBackground], 240);
+  EXPECT_EQ(view.panels[1], "Res: 320x240");
+  EXPECT_EQ(view.itemIndex[Control::cbResolution], 4);
+}
+
+TEST_F(Frames, FrameSizeText) {
+  std::string jpeg = MakeJpeg(64, 48);
+  jpeg.resize(51200, '\0');  // padding behind the end marker
+  Frame(jpeg, kCam);
+  EXPECT_EQ(view.panels[2], "Frame: 50" + std::string(1, LocaleDecimalSeparator()) + "000 KB");
+}
+
+// The counter stops at 3; with the display paused, frames still count and mark.
+TEST_F(Frames, CounterAndPausedDisplay) {
+  form->DisplayPaused = true;
+  form->RxCounter = 0;
+  Frame(MakeJpeg(64, 48), kCam);
+  EXPECT_EQ(view.panels[0], "ESP32 Connected");
+  for (int i = 0; i < 6; ++i) Frame(MakeJpeg(64, 48), kCam);
+  EXPECT_EQ(form->RxCounter, 3);
+  EXPECT_EQ(view.panels[0], "ESP32 Connected");
+  EXPECT_EQ(view.picturesShown, 0);
+}
+
+// Only the attached camera and listed cameras reach the screen; any other host is
+// ignored whole, and a listed camera's frame re-applies the marks once.
+TEST_F(Frames, FramesFromStrangersAreIgnored) {
+  Frame(MakeJpeg(64, 48), kCam);
+  const int shown = view.picturesShown;
+  const int counter = form->RxCounter;
+  Frame(MakeJpeg(64, 48), "10.9.9.9");
+  EXPECT_EQ(view.picturesShown, shown);
+  EXPECT_EQ(form->RxCounter, counter);
+  EXPECT_EQ(form->SenderIP, kCam);
+  EXPECT_EQ(view.Mark(kCam), kMarkLive);
+
+  Answer("192.168.1.31");
+  Frame(MakeJpeg(64, 48), "192.168.1.31");  // listed: shown and adopted
+  EXPECT_EQ(view.picturesShown, shown + 1);
+  EXPECT_EQ(form->CamIP, "192.168.1.31");
+  EXPECT_EQ(view.Mark(kCam), kMarkIdle);
+  view.ListSetImageIndex(view.IndexOf(kCam), kMarkLost);
+  Frame(MakeJpeg(64, 48), "192.168.1.31");  // same sender: marks left alone
+  EXPECT_EQ(view.Mark(kCam), kMarkLost);
+}
+
+// A frame the decoder rejects reads "Frame Error" and leaves picture and area alone.
+TEST_F(Frames, RejectedFrameKeepsThePicture) {
+  Frame(MakeJpeg(800, 600), kCam);
+  const std::string jpeg = MakeJpeg(64, 48);
+  std::string huge = jpeg;
+  const std::size_t sof = huge.find("\xFF\xC0");
+  huge[sof + 5] = huge[sof + 6] = huge[sof + 7] = huge[sof + 8] = '\xFF';
+  for (const std::string& bad : {std::string("no picture"), jpeg.substr(0, 30), huge}) {
+    SCOPED_TRACE(bad.size());
+    Frame(bad, kCam);
+    EXPECT_EQ(view.panels[0], "Frame Error");
+    EXPECT_EQ(view.width[Control::pnlBackground], 800);
+    EXPECT_EQ(view.panels[1], "Res: 800x600");
+    Frame(MakeJpeg(800, 600), kCam);
+    EXPECT_EQ(view.panels[0], "ESP connected: 192.168.1.30");
+  }
+}
+
+// An empty packet blanks the picture, keeps the area, and is no error.
+TEST_F(Frames, EmptyPacketBlanksThePicture) {
+  Frame(MakeJpeg(800, 600), kCam);
+  Frame("", kCam);
+  EXPECT_TRUE(view.pictureCleared);
+  EXPECT_EQ(view.panels[0], "ESP connected: 192.168.1.30");
+  EXPECT_EQ(view.panels[2], "Frame: " + std::string(1, LocaleDecimalSeparator()) + "000 KB");
+  EXPECT_EQ(view.width[Control::pnlBackground], 800);
+  Frame(MakeJpeg(800, 600), kCam);
+  EXPECT_FALSE(view.pictureCleared);
+}
+
+// A snapshot request saves exactly the next frame's bytes beside the program; a second
+// one in the same second replaces it; bytes that fail to decode are saved too.
+TEST_F(Frames, SnapshotSavesTheNextFrame) {
+  const std::string first = MakeJpeg(64, 48, 50), second = MakeJpeg(64, 48, 90);
+  Frame(second, kCam);  // the first frame after a start rewrites the resolution text
+  form->btnSnapshotClick();
+  Frame(first, kCam);
+  Frame(second, kCam);
+  const auto name = folder / "20250314_093005_ESP32_CAM_snapshot.png";
+  EXPECT_EQ(Snapshots(), (std::vector<std::filesystem::path>{name}));
+  EXPECT_EQ(ReadFile(name), first);
+  EXPECT_EQ(view.panels[1], "Snapshot taken: 20250314_093005_ESP32_CAM_snapshot.png");
+  EXPECT_FALSE(form->SnapshotPending);
+
+  form->btnSnapshotClick();
+  Frame("garbage", kCam);
+  EXPECT_EQ(ReadFile(name), "garbage");
+  EXPECT_EQ(view.panels[0], "Frame Error");
+  EXPECT_EQ(Snapshots().size(), 1u);
+}
+
+// A snapshot that cannot be written shows "Frame Error" and stays pending.
+TEST_F(Frames, UnwritableSnapshotStaysPending) {
+  application->exeName = (folder / "missing" / "Pavorik.exe").string();
+  form->btnSnapshotClick();
+  Frame(MakeJpeg(64, 48), kCam);
+  EXPECT_EQ(view.panels[0], "Frame Error");
+  EXPECT_TRUE(form->SnapshotPending);
+  EXPECT_EQ(view.picturesShown, 0);
+  std::filesystem::create_directories(folder / "missing");
+  Frame(MakeJpeg(64, 48), kCam);
+  EXPECT_FALSE(form->SnapshotPending);
+  EXPECT_EQ(view.picturesShown, 1);
+  form->btnSrvStartClick();  // a click clears a pending request, too
+  EXPECT_FALSE(form->SnapshotPending);
+}
+
+}  // namespace
+}  // namespace pavorik::testing

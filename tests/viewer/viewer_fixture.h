@@ -1,0 +1,111 @@
+#pragma once
+// The window's logic on a fake window, fake endpoints, the program's own stored
+// pictures and a clock that moves only when the test lets time pass.
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "fake_application.h"
+#include "fake_endpoint.h"
+#include "fake_view.h"
+#include "manual_dispatcher.h"
+#include "resources/embedded_storage.h"
+#include "storage/mxstorage.h"
+#include "viewer/form1.h"
+#include "viewer/frame_texts.h"
+
+namespace pavorik::testing {
+
+// A baseline JPEG of the given size: a gradient, so it is a real picture.
+inline std::string MakeJpeg(int width, int height, int quality = 80) {
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      unsigned char* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+      p[0] = static_cast<unsigned char>(x);
+      p[1] = static_cast<unsigned char>(y);
+      p[2] = static_cast<unsigned char>(x + y);
+    }
+  }
+  tjhandle handle = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  tjCompress2(handle, pixels.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, quality, 0);
+  std::string jpeg(reinterpret_cast<char*>(out), size);
+  tjFree(out);
+  tjDestroy(handle);
+  return jpeg;
+}
+
+// 2025-03-14 09:30:05, local time.
+inline std::tm MarchFourteenth() {
+  std::tm t{};
+  t.tm_year = 125;
+  t.tm_mon = 2;
+  t.tm_mday = 14;
+  t.tm_hour = 9;
+  t.tm_min = 30;
+  t.tm_sec = 5;
+  return t;
+}
+
+class ViewerTest : public ::testing::Test {
+ protected:
+  ViewerTest() {
+    std::string error;
+    EXPECT_TRUE(LoadEmbeddedStorage(storage, &error)) << error;
+    folder = std::filesystem::temp_directory_path() /
+             ("pavorik-viewer-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    application->exeName = (folder / "Pavorik.exe").string();
+    ViewerHost host{dispatcher, application, clock, [this] { return localTime; }};
+    form = std::make_unique<TForm1>(host, view, video, discovery, storage);
+    form->FormCreate();
+  }
+  ~ViewerTest() override {
+    form.reset();
+    std::filesystem::remove_all(folder);
+  }
+
+  // START, with both endpoints reporting that they run.
+  void StartServers() {
+    form->btnSrvStartClick();
+    video.RaiseStatus(true);
+    discovery.RaiseStatus(true);
+  }
+  // A camera's discovery answer, as the discovery endpoint hands it over.
+  void Answer(const std::string& address) { discovery.RaisePacket("esp32_IP:" + address + "\r", address); }
+  // A camera listed and attached by a double click.
+  void Attach(const std::string& address) {
+    if (view.IndexOf(address) < 0) Answer(address);
+    view.SelectRow(address);
+    form->LV1DblClick();
+  }
+  void Frame(const std::string& bytes, const std::string& from) { video.RaisePacket(bytes, from); }
+  std::vector<std::string> ServerMessages() const {
+    std::vector<std::string> out;
+    for (const auto& s : video.serverSends) out.push_back(s.data);
+    return out;
+  }
+  std::vector<std::uint8_t> StoredBytes(const char* name) {
+    auto bytes = storage.ItemByName(name)->AsStream().Bytes();
+    return {bytes.begin(), bytes.end()};
+  }
+
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  std::shared_ptr<ManualDispatcher> dispatcher = std::make_shared<ManualDispatcher>(clock);
+  std::shared_ptr<FakeApplication> application = std::make_shared<FakeApplication>();
+  std::tm localTime = MarchFourteenth();
+  FakeView view;
+  FakeEndpoint video, discovery;
+  TmxStorage storage;
+  std::filesystem::path folder;
+  std::unique_ptr<TForm1> form;
+};
+
+}  // namespace pavorik::testing
