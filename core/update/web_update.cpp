@@ -1,0 +1,249 @@
+#include "update/web_update.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "update/update_config.h"
+
+namespace pavorik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kStagingPrefix = ".pavorik-update-";
+constexpr std::string_view kBackupInfix = ".pavorik-old-";
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+UpdateSettings::UpdateSettings()
+    : host(PAVORIK_UPDATE_HOST),
+      checkPath(PAVORIK_UPDATE_CHECK_PATH),
+      wizardPath(PAVORIK_UPDATE_WIZARD_PATH),
+      publicKeyHex(PAVORIK_UPDATE_PUBLIC_KEY),
+      runningVersion(RunningVersion()) {
+  fetch.caBundle = PAVORIK_UPDATE_CA_BUNDLE;
+  fetch.maxBytes = kMaxManifestBytes;
+  fetch.connectTimeoutMs = 10'000;
+  fetch.totalTimeoutMs = 15'000;  // the check ends within 15 s, whatever the server does
+}
+
+fs::path ProgramFolder() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && !exe.empty()) return exe.parent_path();
+  return fs::current_path(ec);
+}
+
+TWebUpdate::TWebUpdate(UpdateSettings settings) : settings_(std::move(settings)), url_(settings_.WizardURL()) {}
+
+TWebUpdate::~TWebUpdate() { DiscardDownload(); }
+
+namespace {
+// A reason from a lower layer, to be followed by our own full stop.
+std::string Reason(std::string text) {
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n')) text.pop_back();
+  return text;
+}
+}  // namespace
+
+bool TWebUpdate::Fail(std::string error) {
+  lastError_ = std::move(error);
+  return false;
+}
+
+bool TWebUpdate::NewVersionAvailable() {
+  DiscardDownload();
+  manifest_.reset();
+  newVersionInfo_.clear();
+  lastError_.clear();
+  std::string body;
+  const FetchResult fetched = HttpsGetText(url_, settings_.fetch, body);
+  if (!fetched.ok) return Fail("The update information could not be read: " + Reason(fetched.error) + ".");
+  std::string error;
+  auto manifest = ReadManifest(body, settings_.publicKeyHex, error);
+  if (!manifest) return Fail("The update information was refused: " + error + ".");
+  manifest_ = std::move(manifest);
+  newVersionInfo_ = manifest_->versionText;
+  return manifest_->version > settings_.runningVersion;
+}
+
+bool TWebUpdate::DownloadUpdate(const fs::path& programFolder, const Progress& progress) {
+  DiscardDownload();
+  if (!manifest_) return Fail("No update information has been read.");
+  std::string folder = (programFolder / (std::string(kStagingPrefix) + "XXXXXX")).string();
+  if (!::mkdtemp(folder.data()))
+    return Fail("The program folder " + programFolder.string() + " cannot be written: " + std::strerror(errno) + ".");
+  staging_ = folder;
+  programFolder_ = programFolder;
+
+  const std::string base = url_.substr(0, url_.rfind('/') + 1);
+  std::uint64_t total = 0, done = 0;
+  for (const auto& file : manifest_->files) total += file.size;
+
+  for (std::size_t i = 0; i < manifest_->files.size(); ++i) {
+    const ManifestFile& file = manifest_->files[i];
+    const fs::path staged = staging_ / std::to_string(i);
+    const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      const std::string why = std::strerror(errno);
+      DiscardDownload();
+      return Fail("The update cannot be stored in " + programFolder.string() + ": " + why + ".");
+    }
+    Sha256 hash;
+    std::uint64_t written = 0;
+    bool writeFailed = false;
+    FetchOptions options = settings_.fetch;
+    options.maxBytes = file.size;  // a longer file is refused while it arrives
+    options.totalTimeoutMs = 0;    // big files take their time; a stalled one is still cut off
+    const FetchResult fetched = HttpsGet(
+        base + file.path, options,
+        [&](const char* data, std::size_t size) {
+          if (!WriteAll(fd, data, size)) {
+            writeFailed = true;
+            return false;
+          }
+          hash.Update(data, size);
+          written += size;
+          return true;
+        },
+        [&](std::uint64_t received, std::uint64_t) { return !progress || progress(done + received, total); });
+    const bool synced = ::fsync(fd) == 0 && ::fchmod(fd, file.mode) == 0;
+    ::close(fd);
+
+    std::string error;
+    if (!fetched.ok) {
+      error = fetched.error == "cancelled" ? "The download was cancelled."
+                                           : "Downloading " + file.path + " failed: " + Reason(fetched.error) + ".";
+    } else if (writeFailed || !synced) {
+      error = "The update cannot be stored in " + programFolder.string() + ".";
+    } else if (written != file.size) {
+      error = "The downloaded file " + file.path + " has the wrong size; it was not kept.";
+    } else if (hash.FinalHex() != file.sha256) {
+      error = "The downloaded file " + file.path + " does not match its SHA-256 checksum; it was not kept.";
+    }
+    if (!error.empty()) {
+      DiscardDownload();
+      return Fail(std::move(error));
+    }
+    done += file.size;
+    if (progress) progress(done, total);
+  }
+  downloaded_ = true;
+  return true;
+}
+
+bool TWebUpdate::InstallUpdate() {
+  if (!downloaded_ || !manifest_) return Fail("No checked update is ready to install.");
+  struct Step {
+    fs::path target;
+    fs::path backup;
+    bool hadOld = false;
+    bool placed = false;
+  };
+  std::vector<Step> steps;
+  std::vector<fs::path> createdFolders;
+  const std::string suffix = staging_.filename().string().substr(kStagingPrefix.size());
+  std::string error;
+
+  for (std::size_t i = 0; i < manifest_->files.size() && error.empty(); ++i) {
+    const ManifestFile& file = manifest_->files[i];
+    Step step;
+    step.target = programFolder_ / file.path;
+    step.backup = step.target;
+    step.backup += std::string(kBackupInfix) + suffix;
+    std::error_code ec;
+    // Folders the program does not have yet.
+    std::vector<fs::path> missing;
+    for (fs::path p = step.target.parent_path(); p != programFolder_ && !fs::exists(p, ec); p = p.parent_path())
+      missing.push_back(p);
+    for (auto it = missing.rbegin(); it != missing.rend() && error.empty(); ++it) {
+      if (fs::create_directory(*it, ec)) createdFolders.push_back(*it);
+      else error = "The folder " + it->string() + " cannot be made: " + ec.message() + ".";
+    }
+    if (!error.empty()) break;
+    const auto status = fs::symlink_status(step.target, ec);
+    if (fs::is_directory(status)) {
+      error = "The update's file " + file.path + " would replace a folder.";
+      break;
+    }
+    if (fs::exists(status)) {
+      fs::rename(step.target, step.backup, ec);
+      if (ec) {
+        error = "The file " + step.target.string() + " cannot be replaced: " + ec.message() + ".";
+        break;
+      }
+      step.hadOld = true;
+    }
+    steps.push_back(step);
+    fs::rename(staging_ / std::to_string(i), step.target, ec);
+    if (ec) {
+      error = "The file " + step.target.string() + " cannot be put in place: " + ec.message() + ".";
+      break;
+    }
+    steps.back().placed = true;
+  }
+
+  if (!error.empty()) {
+    // Put the old program back as it was.
+    std::string lost;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+      std::error_code ec;
+      if (it->placed) fs::remove(it->target, ec);
+      if (it->hadOld) {
+        fs::rename(it->backup, it->target, ec);
+        if (ec) lost += " " + it->backup.string();
+      }
+    }
+    for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it) {
+      std::error_code ec;
+      fs::remove(*it, ec);  // only when empty
+    }
+    DiscardDownload();
+    if (!lost.empty()) error += " The previous files could not all be restored; they are kept as" + lost + ".";
+    else error += " The program was left as it was.";
+    return Fail(std::move(error));
+  }
+
+  for (const Step& step : steps) {
+    std::error_code ec;
+    if (step.hadOld) fs::remove(step.backup, ec);
+  }
+  DiscardDownload();
+  return true;
+}
+
+void TWebUpdate::DiscardDownload() {
+  downloaded_ = false;
+  if (staging_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(staging_, ec);
+  staging_.clear();
+}
+
+bool TWebUpdate::RestartApp() {
+  bool allow = false;
+  if (OnAppRestart) OnAppRestart(allow);
+  if (!allow) return Fail("The restart was not allowed.");
+  if (!OnRestart || !OnRestart()) return Fail("The program could not be started again; please start it yourself.");
+  return true;
+}
+
+}  // namespace pavorik

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "test_server.h"
+#include "update/manifest.h"
+
+namespace pavorik {
+namespace {
+
+using testing::ManifestBody;
+using testing::TestSigner;
+
+class ManifestTest : public ::testing::Test {
+ protected:
+  std::optional<Manifest> Read(const std::string& text) {
+    error.clear();
+    return ReadManifest(text, signer.PublicKeyHex(), error);
+  }
+  TestSigner signer;
+  std::string error;
+};
+
+TEST_F(ManifestTest, ReadsASignedManifest) {
+  const std::string files = ManifestBody("x", {{"pavorik", "program", 0755}, {"share/doc/readme.txt", "read me"}});
+  const std::string body =
+      "PAVORIK-UPDATE 1\n"
+      "# comments and empty lines are allowed\n"
+      "\n"
+      "version 1.0.0.4\n" +
+      files.substr(files.find("file "));
+  const auto m = Read(signer.Sign(body));
+  ASSERT_TRUE(m) << error;
+  EXPECT_EQ(m->versionText, "1.0.0.4");
+  EXPECT_EQ(m->version, (FileVersion{1, 0, 0, 4}));
+  ASSERT_EQ(m->files.size(), 2u);
+  EXPECT_EQ(m->files[0].path, "pavorik");
+  EXPECT_EQ(m->files[0].mode, 0755u);
+  EXPECT_EQ(m->files[0].size, 7u);
+  EXPECT_EQ(m->files[0].sha256, Sha256Hex("program"));
+  EXPECT_EQ(m->files[1].path, "share/doc/readme.txt");
+  EXPECT_EQ(m->files[1].mode, 0644u);
+  // The final newline after the signature is optional.
+  std::string text = signer.Sign(body);
+  text.pop_back();
+  EXPECT_TRUE(Read(text)) << error;
+}
+
+// Nothing that is not signed by the trusted key is read.
+TEST_F(ManifestTest, RefusesWhatIsNotSignedByTheTrustedKey) {
+  const std::string body = ManifestBody("1.0.0.4", {{"pavorik", "program", 0755}});
+  const std::string good = signer.Sign(body);
+  TestSigner other;
+
+  std::string tampered = good;
+  tampered.replace(tampered.find("1.0.0.4"), 7, "9.0.0.4");
+  std::string flipped = good;
+  flipped[flipped.size() - 2] = flipped[flipped.size() - 2] == '0' ? '1' : '0';
+
+  for (const std::string& text : {body, tampered, flipped, other.Sign(body), good.substr(0, good.size() - 10),
+                                  "signature " + std::string(128, '0') + "\n", std::string(), std::string("\n"),
+                                  body + "signature zz\n", body + "signature " + std::string(128, 'g') + "\n",
+                                  good + "version 9.0.0.0\n"}) {
+    EXPECT_FALSE(Read(text)) << text;
+    EXPECT_FALSE(error.empty());
+  }
+  // A key that is not a key.
+  EXPECT_FALSE(ReadManifest(good, "abcd", error));
+  EXPECT_FALSE(ReadManifest(good, std::string(64, 'x'), error));
+}
+
+// Signed but malformed: refused with the line named.
+TEST_F(ManifestTest, RefusesMalformedSignedManifests) {
+  const std::string hash = Sha256Hex("x");
+  const std::string file = "file 0644 1 " + hash + " a\n";
+  struct Case {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"no header", "version 1.0.0.4\n" + file},
+      {"other header", "PAVORIK-UPDATE 2\nversion 1.0.0.4\n" + file},
+      {"no version", "PAVORIK-UPDATE 1\n" + file},
+      {"two versions", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nversion 1.0.0.5\n" + file},
+      {"bad version", "PAVORIK-UPDATE 1\nversion 1.x\n" + file},
+      {"no files", "PAVORIK-UPDATE 1\nversion 1.0.0.4\n"},
+      {"unknown entry", "PAVORIK-UPDATE 1\nversion 1.0.0.4\n" + file + "run a\n"},
+      {"CR line ends", "PAVORIK-UPDATE 1\r\nversion 1.0.0.4\r\n" + file},
+      {"bad mode", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 4755 1 " + hash + " a\n"},
+      {"bad size", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644 -1 " + hash + " a\n"},
+      {"too big", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644 1073741825 " + hash + " a\n"},
+      {"short hash", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644 1 " + hash.substr(1) + " a\n"},
+      {"upper-case hash", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644 1 " + std::string(64, 'A') + " a\n"},
+      {"two blanks", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644  1 " + hash + " a\n"},
+      {"missing path", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644 1 " + hash + "\n"},
+      {"parent path", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644 1 " + hash + " ../a\n"},
+      {"absolute path", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644 1 " + hash + " /etc/a\n"},
+      {"same path twice", "PAVORIK-UPDATE 1\nversion 1.0.0.4\n" + file + file},
+      {"file and folder", "PAVORIK-UPDATE 1\nversion 1.0.0.4\n" + file + "file 0644 1 " + hash + " a/b\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(Read(signer.Sign(c.body))) << c.what;
+    EXPECT_NE(error.find("line"), std::string::npos) << c.what << ": " << error;
+  }
+  std::string many = "PAVORIK-UPDATE 1\nversion 1.0.0.4\n";
+  for (std::size_t i = 0; i <= kMaxUpdateFiles; ++i) many += "file 0644 1 " + hash + " f" + std::to_string(i) + "\n";
+  EXPECT_FALSE(Read(signer.Sign(many)));
+}
+
+TEST_F(ManifestTest, RefusesOversizedText) {
+  std::string body = "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644 1 " + Sha256Hex("x") + " a\n";
+  body += "#" + std::string(kMaxManifestBytes, 'c') + "\n";
+  EXPECT_FALSE(Read(signer.Sign(body)));
+  EXPECT_NE(error.find("too large"), std::string::npos);
+}
+
+TEST(UpdatePath, OnlyPlainRelativePaths) {
+  for (const char* ok : {"pavorik", "bin/pavorik", "lib/libx.so.6", "a_b-c+d.txt", ".hidden", "a/b/c/d"})
+    EXPECT_TRUE(IsSafeUpdatePath(ok)) << ok;
+  for (const char* bad : {"", "/abs", "a/", "a//b", ".", "..", "a/../b", "a/./b", "a b", "a\\b", "C:x", "a\n",
+                          "\xc3\xa9", "~/x", "a*"})
+    EXPECT_FALSE(IsSafeUpdatePath(bad)) << bad;
+  EXPECT_TRUE(IsSafeUpdatePath(std::string(200, 'a')));
+  EXPECT_FALSE(IsSafeUpdatePath(std::string(201, 'a')));
+}
+
+TEST(Sha256, KnownDigestsAndPieces) {
+  EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  Sha256 pieces;
+  pieces.Update("a", 1);
+  pieces.Update("bc", 2);
+  EXPECT_EQ(pieces.FinalHex(), Sha256Hex("abc"));
+}
+
+}  // namespace
+}  // namespace pavorik

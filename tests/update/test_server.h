@@ -1,0 +1,121 @@
+#pragma once
+// Test helpers for the update tests: a CA and certificates made at test time, an HTTPS
+// server on 127.0.0.1 serving canned answers, an Ed25519 key pair that signs manifests,
+// and temporary folders. Every server and wait here is bounded in time.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pavorik::testing {
+
+// A temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A certificate authority of the test; its certificate is written to ca.pem in a folder
+// of its own.
+class TestCa {
+ public:
+  TestCa();
+  ~TestCa();
+  std::string CaBundle() const { return (dir_.path() / "ca.pem").string(); }
+  // A server certificate and key in PEM, for the given subjectAltName ("IP:127.0.0.1").
+  void IssueServerCert(const std::string& subjectAltName, std::string& certPem, std::string& keyPem) const;
+
+ private:
+  TempDir dir_;
+  void* key_ = nullptr;   // EVP_PKEY
+  void* cert_ = nullptr;  // X509
+};
+
+// HTTPS on 127.0.0.1, a port of its own, one thread per connection.
+class TestHttpsServer {
+ public:
+  TestHttpsServer(const TestCa& ca, const std::string& subjectAltName = "IP:127.0.0.1");
+  ~TestHttpsServer();
+
+  int Port() const { return port_; }
+  std::string Url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  // 200 with body.
+  void SetFile(const std::string& path, const std::string& body);
+  // The exact bytes of a whole answer (status line, headers, body).
+  void SetRaw(const std::string& path, const std::string& response);
+  // Headers announcing a long body, then one byte every interval until the client gives up.
+  void SetTrickle(const std::string& path, std::chrono::milliseconds interval);
+  int Requests(const std::string& path) const;
+
+ private:
+  struct Route {
+    std::string response;
+    std::chrono::milliseconds trickle{0};
+  };
+  void AcceptLoop();
+  void Serve(int fd);
+
+  void* ctx_ = nullptr;  // SSL_CTX
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mutex_;
+  std::map<std::string, Route> routes_;
+  std::map<std::string, int> requests_;
+  std::vector<std::thread> connections_;
+  std::thread acceptor_;
+};
+
+// A TCP port on 127.0.0.1 that accepts connections into its backlog and never answers.
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+int ClosedPort();
+
+// An Ed25519 key pair made for one test.
+class TestSigner {
+ public:
+  TestSigner();
+  ~TestSigner();
+  const std::string& PublicKeyHex() const { return publicHex_; }
+  // body (ending in a newline) followed by its signature line.
+  std::string Sign(const std::string& body) const;
+
+ private:
+  void* key_ = nullptr;  // EVP_PKEY
+  std::string publicHex_;
+};
+
+// Manifest body lines for the version and files given as (path, mode, content).
+struct TestFile {
+  std::string path;
+  std::string content;
+  unsigned mode = 0644;
+};
+std::string ManifestBody(const std::string& version, const std::vector<TestFile>& files);
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& content);
+
+}  // namespace pavorik::testing

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "update/update_check.h"
+#include "update/web_update.h"
+#include "update_fixture.h"
+
+namespace pavorik {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::TestFile;
+using testing::WriteFile;
+
+class WebUpdateTest : public testing::UpdateFixture {
+ protected:
+  // Every file and folder below the program folder.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(program.path()))
+      names.push_back(fs::relative(entry.path(), program.path()).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void InstallOldProgram() {
+    WriteFile(program.path() / "pavorik", "old program");
+    fs::permissions(program.path() / "pavorik", fs::perms(0755));
+    WriteFile(program.path() / "notes.txt", "the user's");
+  }
+
+  TempDir program;
+};
+
+TEST_F(WebUpdateTest, NewerVersionOffered) {
+  Offer("1.0.0.4", {{"pavorik", "new program", 0755}});
+  TWebUpdate update(settings);
+  update.SetURL(settings.CheckURL());
+  EXPECT_TRUE(update.NewVersionAvailable()) << update.LastError();
+  EXPECT_EQ(update.NewVersionInfo(), "1.0.0.4");
+  EXPECT_EQ(server.Requests(settings.checkPath), 1);
+  EXPECT_EQ(server.Requests(settings.wizardPath), 0);
+}
+
+// A manifest that offers the running version or an older one is read, but is no update.
+TEST_F(WebUpdateTest, SameOrOlderVersionIsNoUpdate) {
+  for (const char* version : {"1.0.0.3", "1.0.0.2", "0.9", "1.0"}) {
+    Offer(version, {{"pavorik", "program", 0755}});
+    TWebUpdate update(settings);
+    EXPECT_FALSE(update.NewVersionAvailable()) << version;
+    EXPECT_EQ(update.NewVersionInfo(), version);
+    EXPECT_TRUE(update.manifest());
+  }
+}
+
+TEST_F(WebUpdateTest, FollowsRedirectsThatStayOnHttps) {
+  Offer("1.0.0.4", {{"pavorik", "new program", 0755}});
+  server.SetRaw("/moved", "HTTP/1.1 302 Found\r\nLocation: " + server.Url(settings.wizardPath) +
+                              "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  TWebUpdate update(settings);
+  update.SetURL(server.Url("/moved"));
+  EXPECT_TRUE(update.NewVersionAvailable()) << update.LastError();
+  EXPECT_EQ(update.NewVersionInfo(), "1.0.0.4");
+}
+
+// Whatever goes wrong, the check ends in bounded time with no manifest and a reason.
+TEST_F(WebUpdateTest, FailedChecksReadNoManifest) {
+  Offer("1.0.0.4", {{"pavorik", "new program", 0755}});
+  testing::TestSigner stranger;
+  testing::SilentServer silent;
+  testing::TestHttpsServer otherName(ca, "DNS:other.example");
+  otherName.SetFile(settings.wizardPath, signer.Sign(testing::ManifestBody("1.0.0.4", {{"pavorik", "x"}})));
+  const std::string good = signer.Sign(testing::ManifestBody("1.0.0.4", {{"pavorik", "x"}}));
+
+  server.SetFile("/huge", std::string(1 << 20, '#'));
+  server.SetFile("/garbage", std::string("\x00\xff\x13 not a manifest\n", 20));
+  server.SetFile("/stranger", stranger.Sign(testing::ManifestBody("1.0.0.4", {{"pavorik", "x"}})));
+  server.SetFile("/truncated", good.substr(0, good.size() / 2));
+  server.SetTrickle("/slow", 100ms);
+  server.SetRaw("/to-http", "HTTP/1.1 302 Found\r\nLocation: http://" + server.Host() + settings.wizardPath +
+                                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  server.SetRaw("/error", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\nConnection: close\r\n\r\n" +
+                              good.substr(0, 5));
+
+  UpdateSettings quick = settings;
+  quick.fetch.connectTimeoutMs = 1000;
+  quick.fetch.totalTimeoutMs = 1500;
+  UpdateSettings systemTrust = quick;
+  systemTrust.fetch.caBundle.clear();  // the system's trust store does not know the test's CA
+
+  struct Case {
+    const char* what;
+    std::string url;
+    const UpdateSettings* settings;
+  } cases[] = {
+      {"nothing listens", "https://127.0.0.1:" + std::to_string(testing::ClosedPort()) + settings.wizardPath, &quick},
+      {"never answers", "https://" + silent.Host() + settings.wizardPath, &quick},
+      {"answers slowly", server.Url("/slow"), &quick},
+      {"huge body", server.Url("/huge"), &quick},
+      {"garbage", server.Url("/garbage"), &quick},
+      {"signed by another key", server.Url("/stranger"), &quick},
+      {"truncated", server.Url("/truncated"), &quick},
+      {"missing file", server.Url("/nothing-here"), &quick},
+      {"server error", server.Url("/error"), &quick},
+      {"redirect to plain http", server.Url("/to-http"), &quick},
+      {"plain http", "http://" + server.Host() + settings.wizardPath, &quick},
+      {"certificate for another name", otherName.Url(settings.wizardPath), &quick},
+      {"unknown certificate authority", server.Url(settings.wizardPath), &systemTrust},
+  };
+  for (const auto& c : cases) {
+    TWebUpdate update(*c.settings);
+    update.SetURL(c.url);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(update.NewVersionAvailable()) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.what;
+    EXPECT_EQ(update.NewVersionInfo(), "") << c.what;
+    EXPECT_FALSE(update.manifest()) << c.what;
+    EXPECT_FALSE(update.LastError().empty()) << c.what;
+  }
+}
+
+TEST_F(WebUpdateTest, InstallsAGoodUpdateAndRestarts) {
+  InstallOldProgram();
+  Offer("1.0.0.4", {{"pavorik", "new program", 0755}, {"lib/libcam.so.1", "library"}});
+  TWebUpdate update(settings);  // the wizard's address
+  ASSERT_TRUE(update.NewVersionAvailable()) << update.LastError();
+  std::vector<std::uint64_t> received;
+  ASSERT_TRUE(update.DownloadUpdate(program.path(), [&](std::uint64_t done, std::uint64_t total) {
+    EXPECT_EQ(total, 18u);
+    EXPECT_LE(done, total);
+    received.push_back(done);
+    return true;
+  })) << update.LastError();
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received.back(), 18u);
+  EXPECT_EQ(ReadFile(program.path() / "pavorik"), "old program");  // nothing replaced before the install
+
+  ASSERT_TRUE(update.InstallUpdate()) << update.LastError();
+  EXPECT_EQ(ReadFile(program.path() / "pavorik"), "new program");
+  EXPECT_EQ(ReadFile(program.path() / "lib/libcam.so.1"), "library");
+  EXPECT_EQ(ReadFile(program.path() / "notes.txt"), "the user's");
+  EXPECT_EQ(fs::status(program.path() / "pavorik").permissions(), fs::perms(0755));
+  EXPECT_EQ(fs::status(program.path() / "lib/libcam.so.1").permissions(), fs::perms(0644));
+  // No staging folder and no old copies remain.
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"lib", "lib/libcam.so.1", "notes.txt", "pavorik"}));
+
+  int restarts = 0;
+  update.OnAppRestart = [](bool& Allow) { TUpdateCheck::WebUpdate1AppRestart(Allow); };
+  update.OnRestart = [&] { return ++restarts > 0; };
+  EXPECT_TRUE(update.RestartApp());
+  EXPECT_EQ(restarts, 1);
+}
+
+TEST_F(WebUpdateTest, RestartOnlyWhenAllowed) {
+  TWebUpdate update(settings);
+  int restarts = 0;
+  update.OnRestart = [&] { return ++restarts > 0; };
+  EXPECT_FALSE(update.RestartApp());  // nobody allowed it
+  update.OnAppRestart = [](bool& Allow) { Allow = false; };
+  EXPECT_FALSE(update.RestartApp());
+  EXPECT_EQ(restarts, 0);
+  bool allow = false;
+  TUpdateCheck::WebUpdate1AppRestart(allow);
+  EXPECT_TRUE(allow);
+}
+
+// A file that is not exactly what the signed manifest names is never kept.
+TEST_F(WebUpdateTest, RefusesFilesThatDoNotMatchTheManifest) {
+  struct Case {
+    const char* what;
+    std::string served;  // what the server sends for "pavorik"; empty: 404
+  } cases[] = {
+      {"tampered, same size", "NEW PROGRAM"},
+      {"longer", "new program and more"},
+      {"shorter", "new"},
+      {"missing", ""},
+  };
+  for (const auto& c : cases) {
+    TempDir folder;
+    WriteFile(folder.path() / "pavorik", "old program");
+    Offer("1.0.0.4", {{"lib/libcam.so.1", "library"}, {"pavorik", "new program", 0755}});
+    if (c.served.empty()) server.SetRaw("/download/korvane_updates/pavorik/pavorik",
+                                        "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    else server.SetFile("/download/korvane_updates/pavorik/pavorik", c.served);
+    TWebUpdate update(settings);
+    ASSERT_TRUE(update.NewVersionAvailable()) << update.LastError();
+    EXPECT_FALSE(update.DownloadUpdate(folder.path())) << c.what;
+    EXPECT_NE(update.LastError().find("pavorik"), std::string::npos) << c.what << ": " << update.LastError();
+    EXPECT_FALSE(update.Downloaded());
+    EXPECT_FALSE(update.InstallUpdate()) << c.what;
+    EXPECT_EQ(ReadFile(folder.path() / "pavorik"), "old program") << c.what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1) << c.what;
+  }
+}
+
+TEST_F(WebUpdateTest, CancelledDownloadKeepsNothing) {
+  InstallOldProgram();
+  Offer("1.0.0.4", {{"pavorik", "new program", 0755}});
+  TWebUpdate update(settings);
+  ASSERT_TRUE(update.NewVersionAvailable());
+  EXPECT_FALSE(update.DownloadUpdate(program.path(), [](std::uint64_t, std::uint64_t) { return false; }));
+  EXPECT_EQ(update.LastError(), "The download was cancelled.");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"notes.txt", "pavorik"}));
+}
+
+// The install stops at a file it cannot place and puts back what it had replaced.
+TEST_F(WebUpdateTest, FailedInstallLeavesTheOldProgram) {
+  InstallOldProgram();
+  fs::create_directory(program.path() / "data");
+  Offer("1.0.0.4", {{"pavorik", "new program", 0755}, {"lib/libcam.so.1", "library"}, {"data", "a file"}});
+  TWebUpdate update(settings);
+  ASSERT_TRUE(update.NewVersionAvailable());
+  ASSERT_TRUE(update.DownloadUpdate(program.path())) << update.LastError();
+  EXPECT_FALSE(update.InstallUpdate());
+  EXPECT_NE(update.LastError().find("left as it was"), std::string::npos) << update.LastError();
+  EXPECT_EQ(ReadFile(program.path() / "pavorik"), "old program");
+  EXPECT_EQ(fs::status(program.path() / "pavorik").permissions(), fs::perms(0755));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"data", "notes.txt", "pavorik"}));
+}
+
+// A new check forgets a download that was not installed.
+TEST_F(WebUpdateTest, NewCheckDiscardsAStagedDownload) {
+  InstallOldProgram();
+  Offer("1.0.0.4", {{"pavorik", "new program", 0755}});
+  TWebUpdate update(settings);
+  ASSERT_TRUE(update.NewVersionAvailable());
+  ASSERT_TRUE(update.DownloadUpdate(program.path()));
+  EXPECT_EQ(Listing().size(), 4u);  // the staging folder and its file
+  ASSERT_TRUE(update.NewVersionAvailable());
+  EXPECT_FALSE(update.InstallUpdate());
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"notes.txt", "pavorik"}));
+}
+
+}  // namespace
+}  // namespace pavorik
