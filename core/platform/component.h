@@ -1,6 +1,7 @@
 #pragma once
 // The component model the system is built from: an owner, a name, the design and
 // loading flags, and the Loaded notification once stored properties are applied.
+#include <functional>
 #include <string>
 
 namespace pavorik {
@@ -9,6 +10,9 @@ class TObject {
  public:
   virtual ~TObject() = default;
 };
+
+// An event that carries only its sender.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 class TComponent : public TObject {
  public:

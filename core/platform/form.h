@@ -12,7 +12,6 @@ enum class TWindowState { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
 enum class TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter };
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
-using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 

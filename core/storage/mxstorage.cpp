@@ -66,7 +66,7 @@ TmxStoredItem::~TmxStoredItem() {
   if (FOnDestroy) {
     // A destructor cannot pass an error on; a failing handler must not end the program.
     try {
-      FOnDestroy(*this);
+      FOnDestroy(this);
     } catch (...) {
     }
   }
@@ -107,7 +107,7 @@ void TmxStoredItem::LoadFromStream(TStream* Stream) {
   fresh.SetPosition(0);
   FData.Swap(fresh);
   FFileSize = rawSize;
-  if (FOnAfterLoad) FOnAfterLoad(*this);
+  if (FOnAfterLoad) FOnAfterLoad(this);
 }
 
 void TmxStoredItem::SaveToStream(TStream* Stream) {
@@ -147,7 +147,7 @@ void TmxStoredItem::SaveToStream(TStream* Stream) {
     Stream->CopyFrom(FData, 0);
     FData.SetPosition(0);
   }
-  if (FOnAfterSave) FOnAfterSave(*this);
+  if (FOnAfterSave) FOnAfterSave(this);
 }
 
 void TmxStoredItem::LoadFromFile(const std::string& FileName) {

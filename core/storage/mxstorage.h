@@ -35,7 +35,6 @@ class EConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-using TNotifyEvent = std::function<void(TObject& Sender)>;
 using TmxStreamEvent = std::function<void(TmxStoredItem& Sender, TStream& Stream)>;
 using TmxExtractError = std::function<void(TmxStorage& Sender, const std::string& Path, const std::string& FileName)>;
 using TmxBeforeExtract =

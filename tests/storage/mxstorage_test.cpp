@@ -45,9 +45,9 @@ struct EventLog {
   std::vector<std::string> events;
   void Attach(TmxStoredItem& item) {
     item.SetOnBeforeLoad([this](TmxStoredItem&, TStream& s) { events.push_back("BeforeLoad@" + std::to_string(s.Position())); });
-    item.SetOnAfterLoad([this](TObject&) { events.push_back("AfterLoad"); });
+    item.SetOnAfterLoad([this](TObject*) { events.push_back("AfterLoad"); });
     item.SetOnBeforeSave([this](TmxStoredItem&, TStream&) { events.push_back("BeforeSave"); });
-    item.SetOnAfterSave([this](TObject&) { events.push_back("AfterSave"); });
+    item.SetOnAfterSave([this](TObject*) { events.push_back("AfterSave"); });
   }
 };
 
@@ -516,8 +516,8 @@ TEST(TmxStoredItems, DestroyRaisesOnDestroyAfterLeaving) {
   AddItem(storage, "b", ToBytes("y"));
   int countSeen = -1;
   bool inCollection = true;
-  a.SetOnDestroy([&](TObject& sender) {
-    auto& item = dynamic_cast<TmxStoredItem&>(sender);
+  a.SetOnDestroy([&](TObject* sender) {
+    auto& item = dynamic_cast<TmxStoredItem&>(*sender);
     inCollection = item.Collection() != nullptr;
     countSeen = storage.StoredItems().Count();
   });
