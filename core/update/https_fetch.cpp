@@ -100,6 +100,8 @@ FetchResult HttpsGet(const std::string& url, const FetchOptions& options, const 
     result.ok = true;
     return result;
   }
+  result.tooLarge = transfer.tooLarge;
+  result.cancelled = transfer.cancelled;
   if (transfer.tooLarge) result.error = "the server sent more data than expected";
   else if (transfer.cancelled) result.error = "cancelled";
   else if (transfer.sinkRefused) result.error = "the received data could not be stored";

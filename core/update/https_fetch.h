@@ -20,6 +20,8 @@ struct FetchResult {
   bool ok = false;
   long httpStatus = 0;
   std::string error;  // a sentence for the user when !ok
+  bool tooLarge = false;  // the body was longer than maxBytes
+  bool cancelled = false;
 };
 
 // Called now and then with the bytes received and the size announced (0 when unknown);

@@ -129,9 +129,12 @@ bool TWebUpdate::DownloadUpdate(const fs::path& programFolder, const Progress& p
     ::close(fd);
 
     std::string error;
-    if (!fetched.ok) {
-      error = fetched.error == "cancelled" ? "The download was cancelled."
-                                           : "Downloading " + file.path + " failed: " + Reason(fetched.error) + ".";
+    if (fetched.cancelled) {
+      error = "The download was cancelled.";
+    } else if (fetched.tooLarge) {
+      error = "The downloaded file " + file.path + " is larger than announced; it was not kept.";
+    } else if (!fetched.ok) {
+      error = "Downloading " + file.path + " failed: " + Reason(fetched.error) + ".";
     } else if (writeFailed || !synced) {
       error = "The update cannot be stored in " + programFolder.string() + ".";
     } else if (written != file.size) {
