@@ -1,6 +1,7 @@
 #include "update/https_fetch.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <memory>
 #include <mutex>
@@ -48,7 +49,12 @@ int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_
 
 void GlobalInit() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    // A check still running when the program ends is abandoned, not joined: OpenSSL must
+    // not tear itself down at exit under its feet.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+  });
 }
 
 }  // namespace

@@ -28,8 +28,10 @@ void TUpdateCheck::Start() {
       dispatcher->Post([link, available, text = std::move(text)]() {
         TUpdateCheck* owner = link->owner;
         if (!owner) return;  // the window is gone
-        owner->UpdateAvailable_ = available;
-        owner->NewVersionText_ = text;
+        if (!owner->UpdateMessageSeen_) {  // the values are written once per run
+          owner->UpdateAvailable_ = available;
+          owner->NewVersionText_ = text;
+        }
         owner->WMUpdateCheck();
       });
     } catch (...) {

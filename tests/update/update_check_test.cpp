@@ -12,9 +12,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Counts the worker's reports as they are queued.
+class CountingDispatcher : public QueueDispatcher {
+ public:
+  void Post(std::function<void()> fn) override {
+    ++posts;
+    QueueDispatcher::Post(std::move(fn));
+  }
+  std::atomic<int> posts{0};
+};
+
 class UpdateCheckTest : public testing::UpdateFixture {
  protected:
-  UpdateCheckTest() : dispatcher(std::make_shared<QueueDispatcher>()) {}
+  UpdateCheckTest() : dispatcher(std::make_shared<CountingDispatcher>()) {}
 
   std::unique_ptr<TUpdateCheck> MakeCheck() {
     return std::make_unique<TUpdateCheck>(dispatcher, view, settings, [this] { ++wizardOpened; });
@@ -29,7 +39,7 @@ class UpdateCheckTest : public testing::UpdateFixture {
     return check.UpdateMessageSeen();
   }
 
-  std::shared_ptr<QueueDispatcher> dispatcher;
+  std::shared_ptr<CountingDispatcher> dispatcher;
   testing::PanelRecordingView view;
   int wizardOpened = 0;
 };
@@ -95,15 +105,16 @@ TEST_F(UpdateCheckTest, SecondMessageIgnored) {
   ASSERT_TRUE(RunUntilReport(*check));
   const auto calls = view.calls;
   check->WMUpdateCheck();
-  check->Start();  // even a second check's report
+  // Even a second check's report, with another answer, changes nothing.
+  Offer("1.0.0.3", {{"pavorik", "program", 0755}});
+  check->Start();
   const auto end = std::chrono::steady_clock::now() + 10s;
-  while (server.Requests(settings.checkPath) < 2 && std::chrono::steady_clock::now() < end) {
-    dispatcher->WaitForWork(50ms);
-    dispatcher->ProcessPending();
-  }
-  dispatcher->WaitForWork(2s);
+  while (dispatcher->posts < 2 && std::chrono::steady_clock::now() < end) dispatcher->WaitForWork(50ms);
+  ASSERT_EQ(dispatcher->posts, 2);
   dispatcher->ProcessPending();
   EXPECT_EQ(view.calls, calls);
+  EXPECT_TRUE(check->UpdateAvailable());
+  EXPECT_EQ(check->NewVersionText(), "1.0.0.4");
 }
 
 // Panel 3 opens the wizard, before the check has ended too; panels 0 to 2 open nothing.
