@@ -1,0 +1,18 @@
+// pavorik: the camera viewer. It reads no command line.
+#include <QApplication>
+#include <cstdio>
+
+#include "app/program.h"
+
+int main(int argc, char** argv) {
+  const std::string noDisplay = pavorik::MissingDisplayReason();
+  if (!noDisplay.empty()) {
+    std::fprintf(stderr, "pavorik: %s\n", noDisplay.c_str());
+    return 2;
+  }
+  QApplication app(argc, argv);
+  pavorik::SetUpApplication(app);
+  pavorik::Program program;
+  program.Show();
+  return program.Exec();
+}

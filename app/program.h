@@ -1,0 +1,72 @@
+#pragma once
+// The program as it starts: the application's settings, Form1 with its components read
+// in (the two endpoints, the form state store, the resource store, the timers) and its
+// logic wired to the controls, then FormCreate. Taking it down again stops the
+// endpoints while the loop's events still run, saves the geometry and frees the parts
+// in an order where nothing calls into a part already gone.
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "app/main_window.h"
+#include "app/qt_application.h"
+#include "app/qt_dispatcher.h"
+#include "formstate/zel_form_sr.h"
+#include "app/viewer_logic.h"
+#include "udp/adapter_source.h"
+#include "udp/zel_udps.h"
+
+class QApplication;
+
+namespace pavorik {
+
+// Hints on with a 100 ms delay, and the window style. Call once after the QApplication.
+void SetUpApplication(QApplication& app);
+
+// Why a window cannot be shown here (no display at all), or empty when it can.
+std::string MissingDisplayReason();
+
+struct ProgramConfig {
+  std::shared_ptr<AdapterSource> adapters;  // null: the system's adapters
+  std::shared_ptr<QtApplication> application;  // null: a plain QtApplication
+  TFormStateServices formState;             // empty members: the real ones
+};
+
+class Program {
+ public:
+  // Needs a QApplication. Creates Form1 and runs FormCreate; the window is not shown yet.
+  explicit Program(ProgramConfig config = {});
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Shows the window (the form state store restores its geometry first).
+  void Show();
+  // Runs the message loop until the window closes, then takes the program down.
+  int Exec();
+  // Closing ended: stops what still runs and frees the parts. Idempotent; the
+  // destructor calls it too.
+  void Finish();
+
+  MainWindow& Window() { return *window_; }
+  ViewerLogic& Logic() { return *logic_; }
+  TZelUDPS& ZelUDPS1() { return *zelUDPS1_; }
+  TZelUDPS& ZelUDPS2() { return *zelUDPS2_; }
+  TZelFormSR& ZelFormSR1() { return *zelFormSR1_; }
+  QtDispatcher& Dispatcher() { return *dispatcher_; }
+  QtApplication& App() { return *application_; }
+
+ private:
+  void Wire();
+
+  std::shared_ptr<QtDispatcher> dispatcher_;
+  std::shared_ptr<QtApplication> application_;
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<TZelUDPS> zelUDPS1_;
+  std::unique_ptr<TZelUDPS> zelUDPS2_;
+  std::unique_ptr<TZelFormSR> zelFormSR1_;
+  std::unique_ptr<ViewerLogic> logic_;  // TForm1 and mxStorage1
+  bool finished_ = false;
+};
+
+}  // namespace pavorik

@@ -1,0 +1,188 @@
+#include "app/status_bar.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+
+namespace pavorik {
+namespace {
+
+constexpr int kBlinkMs = 500;
+const QColor kDarkFace(0x3C, 0x3C, 0x3C);
+const QColor kDarkText(0xF0, 0xF0, 0xF0);
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
+  setObjectName("StatusBar1");
+  At(panels_, 3).html = true;
+  blink_timer_.setInterval(kBlinkMs);
+  connect(&blink_timer_, &QTimer::timeout, this, [this] {
+    blink_shown_ = !blink_shown_;
+    update();
+  });
+}
+
+const std::string& StatusBar::PanelText(int index) const { return At(panels_, index).text; }
+bool StatusBar::PanelHtml(int index) const { return At(panels_, index).html; }
+bool StatusBar::PanelDark(int index) const { return At(panels_, index).dark; }
+bool StatusBar::PanelButton(int index) const { return At(panels_, index).button; }
+int StatusBar::PanelWidth(int index) const { return At(widths_, index); }
+
+void StatusBar::SetPanelWidth(int index, int width) {
+  At(widths_, index) = width;
+  update();
+}
+
+void StatusBar::Parse(Panel& panel) {
+  if (panel.html) {
+    panel.runs = ParsePanelMarkup(panel.text);
+  } else {
+    panel.runs.clear();
+    MarkupRun run;
+    run.text = panel.text;
+    if (!run.text.empty()) panel.runs.push_back(std::move(run));
+  }
+}
+
+void StatusBar::SetPanelText(int index, const std::string& text) {
+  if (index < 0 || index >= kPanels) return;
+  Panel& panel = At(panels_, index);
+  panel.text = text;
+  Parse(panel);
+  UpdateBlinkTimer();
+  update(PanelRect(index));
+}
+
+std::string StatusBar::ShownText(int index) const {
+  std::string text;
+  for (const MarkupRun& run : At(panels_, index).runs) text += run.text;
+  return text;
+}
+
+void StatusBar::SetPanelHtml(int index, bool html) {
+  if (index < 0 || index >= kPanels) return;
+  Panel& panel = At(panels_, index);
+  panel.html = html;
+  Parse(panel);
+  UpdateBlinkTimer();
+  update(PanelRect(index));
+}
+
+void StatusBar::SetPanelDark(int index, bool dark) {
+  if (index < 0 || index >= kPanels) return;
+  At(panels_, index).dark = dark;
+  update(PanelRect(index));
+}
+
+void StatusBar::SetPanelButton(int index, bool button) {
+  if (index < 0 || index >= kPanels) return;
+  At(panels_, index).button = button;
+  update(PanelRect(index));
+}
+
+void StatusBar::UpdateBlinkTimer() {
+  bool blinks = false;
+  for (const Panel& panel : panels_)
+    for (const MarkupRun& run : panel.runs) blinks = blinks || run.blink;
+  if (blinks && !blink_timer_.isActive()) {
+    blink_shown_ = true;
+    blink_timer_.start();
+  }
+  if (!blinks) {
+    blink_timer_.stop();
+    blink_shown_ = true;
+  }
+}
+
+QRect StatusBar::PanelRect(int index) const {
+  int left = 0;
+  for (int i = 0; i < index; ++i) left += At(widths_, i);
+  // The last panel runs to the bar's right end.
+  const int width = index == kPanels - 1 ? std::max(At(widths_, index), this->width() - left) : At(widths_, index);
+  return QRect(left, 0, width, height());
+}
+
+void StatusBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().window());
+  painter.setPen(palette().color(QPalette::Mid));
+  painter.drawLine(0, 0, width(), 0);
+  for (int i = 0; i < kPanels; ++i) PaintPanel(painter, i);
+}
+
+void StatusBar::PaintPanel(QPainter& painter, int index) {
+  const Panel& panel = At(panels_, index);
+  const QRect r = PanelRect(index).adjusted(1, 3, -2, -1);
+  QColor text = palette().color(QPalette::WindowText);
+  if (panel.button) {
+    QStyleOptionButton option;
+    option.initFrom(this);
+    option.rect = r;
+    option.state |= pressed_ == index ? QStyle::State_Sunken : QStyle::State_Raised;
+    if (panel.dark) option.palette.setColor(QPalette::Button, kDarkFace);
+    style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
+  } else {
+    if (panel.dark) painter.fillRect(r, kDarkFace);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(r.adjusted(0, 0, -1, -1));
+  }
+  if (panel.dark) text = kDarkText;
+
+  // The runs on one line, centred, clipped to the panel.
+  struct Piece {
+    QFont font;
+    QColor color;
+    QString text;
+    bool blink;
+    int width;
+  };
+  std::vector<Piece> pieces;
+  int total = 0;
+  for (const MarkupRun& run : panel.runs) {
+    QFont f = font();
+    if (!run.face.empty()) f.setFamilies({Q(run.face), font().family()});
+    if (run.pointSize) f.setPointSize(*run.pointSize);
+    if (run.bold) f.setBold(true);
+    const QColor color = run.color ? QColor::fromRgb(*run.color) : text;
+    const QString s = Q(run.text);
+    const int w = QFontMetrics(f).horizontalAdvance(s);
+    pieces.push_back({f, color, s, run.blink, w});
+    total += w;
+  }
+  painter.save();
+  painter.setClipRect(r.adjusted(1, 1, -1, -1));
+  int x = r.left() + std::max(2, (r.width() - total) / 2);
+  for (const Piece& piece : pieces) {
+    if (!piece.blink || blink_shown_) {
+      painter.setFont(piece.font);
+      painter.setPen(piece.color);
+      painter.drawText(QRect(x, r.top(), piece.width + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, piece.text);
+    }
+    x += piece.width;
+  }
+  painter.restore();
+}
+
+void StatusBar::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  pressed_ = -1;
+  for (int i = 0; i < kPanels; ++i) {
+    if (PanelRect(i).contains(event->position().toPoint())) pressed_ = i;
+  }
+  if (pressed_ >= 0) update(PanelRect(pressed_));
+}
+
+void StatusBar::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const int pressed = pressed_;
+  pressed_ = -1;
+  if (pressed < 0) return;
+  update(PanelRect(pressed));
+  // A click is a press and a release on the same panel.
+  if (PanelRect(pressed).contains(event->position().toPoint()) && OnPanelClick) OnPanelClick(pressed);
+}
+
+}  // namespace pavorik

@@ -1,0 +1,76 @@
+#pragma once
+// StatusBar1: four panels with centred text, the last one filling the rest of the bar.
+// A panel in HTML style renders the small markup of panel_markup.h and blinks the text
+// inside <blink>; a panel can be drawn dark or as a push button. A click reports the
+// panel's index.
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/panel_markup.h"
+
+namespace pavorik {
+
+class StatusBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kPanels = 4;
+
+  explicit StatusBar(QWidget* parent = nullptr);
+
+  void SetPanelWidth(int index, int width);
+  int PanelWidth(int index) const;
+  void SetPanelText(int index, const std::string& text);
+  const std::string& PanelText(int index) const;
+  // The text without its markup, as the panel shows it.
+  std::string ShownText(int index) const;
+  // The looks: the text as markup (panel 3 starts so), dark, a push button.
+  void SetPanelHtml(int index, bool html);
+  void SetPanelDark(int index, bool dark);
+  void SetPanelButton(int index, bool button);
+  bool PanelHtml(int index) const;
+  bool PanelDark(int index) const;
+  bool PanelButton(int index) const;
+  // Whether blinking text is shown at this moment.
+  bool BlinkPhaseShown() const { return blink_shown_; }
+
+  // The rectangle of panel i, in the bar's coordinates.
+  QRect PanelRect(int index) const;
+
+  // A click on a panel, with its index counted from 0.
+  std::function<void(int index)> OnPanelClick;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  struct Panel {
+    std::string text;
+    std::vector<MarkupRun> runs;  // the text as parsed for display
+    bool html = false;
+    bool dark = false;
+    bool button = false;
+  };
+  template <typename A>
+  static auto& At(A& array, int index) {
+    return array[static_cast<std::size_t>(std::clamp(index, 0, kPanels - 1))];
+  }
+  void Parse(Panel& panel);
+  void PaintPanel(QPainter& painter, int index);
+  void UpdateBlinkTimer();
+
+  std::array<int, kPanels> widths_{180, 100, 150, 50};
+  std::array<Panel, kPanels> panels_;
+  int pressed_ = -1;
+  bool blink_shown_ = true;
+  QTimer blink_timer_;
+};
+
+}  // namespace pavorik

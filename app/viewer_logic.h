@@ -1,0 +1,42 @@
+#pragma once
+// Form1's logic (TForm1) and the resource store it reads, behind a narrow front: the
+// program maps the window's control events to the handlers here, and the Qt side
+// needs none of the logic's headers.
+#include <memory>
+#include <string>
+
+#include "app/view_event.h"
+#include "platform/application.h"
+#include "platform/component.h"
+#include "platform/dispatcher.h"
+#include "udp/udp_endpoint.h"
+#include "viewer/view.h"
+
+namespace pavorik {
+
+class ViewerLogic {
+ public:
+  // Reads the resource store mxStorage1 (owned by owner) and builds the logic on the
+  // view and the two endpoints. A store that cannot be read is reported to app.
+  ViewerLogic(std::shared_ptr<Dispatcher> dispatcher, std::shared_ptr<Application> app, MainView& view,
+              UdpEndpoint& ZelUDPS1, UdpEndpoint& ZelUDPS2, TComponent* owner);
+  ~ViewerLogic();
+  ViewerLogic(const ViewerLogic&) = delete;
+  ViewerLogic& operator=(const ViewerLogic&) = delete;
+
+  // The design's start pictures: the idle wallpaper and the glyphs of the two switches
+  // whose pictures the store holds.
+  void ShowStartPictures();
+
+  void FormCreate();
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  void FormResize();
+  // A control's event, to its handler.
+  void Handle(Control c, ViewEvent e);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pavorik

@@ -1,0 +1,385 @@
+// The main window: its designed elements, the stopped state it opens in, and the view
+// operations with the effects the logic relies on.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextEdit>
+
+#include "app/demo_cameras.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "qt_test_app.h"
+
+namespace pavorik {
+namespace {
+
+using testing::TestApp;
+using testing::WaitFor;
+
+// Messages are recorded, never shown: a modal box would stop the test.
+class RecordingApplication : public QtApplication {
+ public:
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  bool AskYesNo(const std::string& text, const std::string&) override {
+    messages.push_back(text);
+    return false;
+  }
+  void HandleException(const std::exception& e) override { messages.push_back(e.what()); }
+  std::vector<std::string> messages;
+};
+
+ProgramConfig LoopbackConfig(std::shared_ptr<RecordingApplication> app) {
+  ProgramConfig config;
+  config.adapters = std::make_shared<FixedAdapterSource>(DemoAdapters());
+  config.application = std::move(app);
+  return config;
+}
+
+std::string Hint(const QWidget* w) { return w->toolTip().toStdString(); }
+
+TEST(MainWindow, ElementsSitWhereTheyWereDesigned) {
+  TestApp();
+  MainWindow w;
+  const struct {
+    Control c;
+    const char* parent;
+    QRect geometry;
+    const char* text;
+    const char* hint;
+  } table[] = {
+      {Control::grbxUDPsrv, "pnlControlPanel", {7, 10, 246, 56}, "                UDP SERWER ", ""},
+      {Control::pnlLED, "grbxUDPsrv", {13, 2, 17, 9}, "", ""},
+      {Control::pnlCamAttach, "grbxUDPsrv", {32, 2, 17, 9}, "", ""},
+      {Control::ComboBox1, "grbxUDPsrv", {6, 28, 121, 21}, "0.0.0.0", ""},
+      {Control::edLocalRxPort, "grbxUDPsrv", {133, 28, 45, 19}, "3344", ""},
+      {Control::btnSrvStart, "grbxUDPsrv", {184, 24, 56, 25}, "START", ""},
+      {Control::btnFlash, "pnlControlPanel", {258, 15, 49, 49}, "", " FLASH LIGHT - ON / OFF "},
+      {Control::btnSnapshot, "pnlControlPanel", {308, 15, 49, 49}, "", ""},
+      {Control::btnGrayscale, "pnlControlPanel", {358, 15, 49, 49}, "", " Black & White / RGB - TOGGLE "},
+      {Control::btnColorBars, "pnlControlPanel", {408, 15, 49, 49}, "", " Color Bars - ON / OFF "},
+      {Control::btnFlipHorizontal, "pnlControlPanel", {461, 15, 49, 49}, "", " Flip horizontal - Mirror "},
+      {Control::SpeedButton1, "pnlControlPanel", {411, 74, 24, 23}, "", " RESET - ESP32 "},
+      {Control::cbResolution, "pnlControlPanel", {35, 75, 116, 21}, " 640x480 VGA", ""},
+      {Control::Button1, "pnlControlPanel", {151, 74, 34, 23}, "SET", ""},
+      {Control::cbWhiteBalance, "pnlControlPanel", {285, 76, 74, 21}, "AUTO", ""},
+      {Control::Button2, "pnlControlPanel", {359, 75, 34, 23}, "SET", ""},
+      {Control::Button4, "pnlControlPanel", {448, 78, 59, 19}, "defaults", ""},
+      {Control::GroupBox1, "pnlControlPanel", {514, 5, 206, 93}, " Picture options ", ""},
+      {Control::tBar, "GroupBox1", {5, 19, 100, 26}, "", ""},
+      {Control::lbValue, "GroupBox1", {13, 59, 45, 18}, "0", ""},
+      {Control::rbSaturation, "GroupBox1", {116, 10, 84, 17}, "Saturation", ""},
+      {Control::btnPictureOptionsSET, "GroupBox1", {63, 56, 34, 24}, "SET", ""},
+      {Control::Button3, "pnlCamList", {6, 5, 132, 23}, "Refresh Cam List", ""},
+      {Control::LV1, "pnlCamList", {6, 34, 132, 191}, "", ""},
+      {Control::imgCam, "pnlBackground", {0, 0, 640, 480}, "", ""},
+      {Control::imgHeader1, "pnlBackground", {15, 398, 365, 62}, "", ""},
+      {Control::imgHeader2, "pnlBackground", {15, 398, 365, 62}, "", ""},
+  };
+  for (const auto& row : table) {
+    const QWidget* widget = w.Widget(row.c);
+    ASSERT_NE(widget, nullptr);
+    SCOPED_TRACE(widget->objectName().toStdString());
+    EXPECT_EQ(widget->parentWidget()->objectName().toStdString(), row.parent);
+    EXPECT_EQ(widget->geometry(), row.geometry);
+    EXPECT_EQ(w.Text(row.c), row.text);
+    EXPECT_EQ(Hint(widget), row.hint);
+  }
+  const char* texts[][2] = {{"Label5", "Local IP:"}, {"Label6", "RX Port"}, {"Label1", "res: "},
+                            {"Label2", "white balance:"}, {"rbContrast", "Contrast"}, {"rbBrightness", "Brightness"},
+                            {"rbSharpness", "Sharpness"}, {"rbJpegQuality", "JPG Quality"}};
+  for (const auto& [name, text] : texts) {
+    const auto* widget = w.findChild<QWidget*>(name);
+    ASSERT_NE(widget, nullptr) << name;
+    EXPECT_EQ(widget->property("text").toString().toStdString(), text) << name;
+  }
+  EXPECT_EQ(w.windowTitle().toStdString(), "Pavorik ");
+  EXPECT_EQ(w.minimumSize(), QSize(745, 660));
+  EXPECT_EQ(w.size(), QSize(1082, 669));
+  EXPECT_TRUE(w.Checked(Control::rbSaturation));
+  EXPECT_EQ(w.Min(), -2);
+  EXPECT_EQ(w.Max(), 2);
+  EXPECT_EQ(w.Position(), 0);
+  EXPECT_EQ(w.ItemIndex(Control::cbResolution), 1);
+  EXPECT_EQ(w.ItemIndex(Control::cbWhiteBalance), 0);
+  EXPECT_EQ(w.Text(Control::lbRebootTimeout), "19 sec");
+  EXPECT_FALSE(w.Visible(Control::lbRebootTimeout));
+  EXPECT_FALSE(w.Visible(Control::Memo1));
+  EXPECT_EQ(w.Color(Control::pnlLED), clBlue);
+  EXPECT_EQ(w.Color(Control::pnlCamAttach), clGreen);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(w.StatusBar1().PanelText(i), (std::array<const char*, 3>{"Disconnected", "Res: 640x480", "Frame: 0 KB"}[i]));
+  EXPECT_EQ(w.StatusBar1().PanelText(3), "");
+  EXPECT_EQ(w.StatusBar1().PanelWidth(0), 180);
+  EXPECT_EQ(w.StatusBar1().PanelWidth(1), 100);
+  EXPECT_EQ(w.StatusBar1().PanelWidth(2), 150);
+  EXPECT_EQ(w.StatusBar1().PanelWidth(3), 50);
+  EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 100);
+}
+
+TEST(MainWindow, RegionsDockAndReflow) {
+  TestApp();
+  MainWindow w;
+  const QWidget* list = w.Widget(Control::pnlCamList);
+  const QWidget* area = w.Widget(Control::ScrollBox1);
+  const QWidget* bar = w.Widget(Control::StatusBar1);
+  EXPECT_EQ(w.Widget(Control::pnlControlPanel)->geometry(), QRect(0, 0, 1082, 103));
+  EXPECT_EQ(bar->geometry(), QRect(0, 669 - 25, 1082, 25));
+  EXPECT_EQ(list->geometry(), QRect(0, 104, 144, 669 - 25 - 104));
+  EXPECT_EQ(area->geometry(), QRect(145, 104, 1082 - 145, 669 - 25 - 104));
+  w.SetWidth(Control::pnlCamList, 0);
+  w.SetHeight(Control::pnlControlPanel, 70);
+  EXPECT_EQ(list->width(), 0);
+  EXPECT_EQ(area->geometry(), QRect(1, 71, 1081, 669 - 25 - 71));
+  w.show();
+  w.resize(900, 700);
+  EXPECT_TRUE(WaitFor([&] { return area->width() == 899; }, 2000));
+  EXPECT_EQ(area->geometry(), QRect(1, 71, 899, 700 - 25 - 71));
+  // The error log keeps its distance to the bottom-right corner.
+  EXPECT_EQ(w.Widget(Control::Memo1)->geometry(), QRect(900 - 132, 700 - 93, 124, 62));
+  // Banners stay 20 pixels above the picture panel's bottom edge.
+  w.SetHeight(Control::pnlBackground, 720);
+  EXPECT_EQ(w.Widget(Control::imgHeader2)->geometry(), QRect(15, 720 - 82, 365, 62));
+}
+
+TEST(MainWindow, ProgramOpensInTheStoppedState) {
+  TestApp();
+  auto app = std::make_shared<RecordingApplication>();
+  Program program(LoopbackConfig(app));
+  MainWindow& w = program.Window();
+  EXPECT_TRUE(app->messages.empty());
+  EXPECT_EQ(w.Color(Control::pnlLED), clBlue);
+  EXPECT_EQ(w.Color(Control::pnlCamAttach), clGreen);
+  EXPECT_EQ(w.Width(Control::pnlCamList), 0);
+  EXPECT_EQ(w.Height(Control::pnlControlPanel), 70);
+  for (Control c : kControlPanelChildren) EXPECT_EQ(w.Visible(c), c == Control::grbxUDPsrv);
+  EXPECT_EQ(w.Text(Control::btnSrvStart), "START");
+  EXPECT_TRUE(static_cast<QPushButton*>(w.Widget(Control::btnSrvStart))->isDefault());
+  EXPECT_EQ(w.StatusBar1().PanelText(0), "Disconnected");
+  EXPECT_EQ(w.Width(Control::pnlBackground), 640);
+  EXPECT_EQ(w.Height(Control::pnlBackground), 480);
+  EXPECT_EQ(w.ImgCam().Image().size(), QSize(640, 480));
+  EXPECT_TRUE(w.Visible(Control::imgHeader1));
+  EXPECT_FALSE(w.Visible(Control::imgHeader2));
+  EXPECT_EQ(w.Text(Control::ComboBox1), "127.0.0.1");
+  EXPECT_FALSE(w.Glyph(Control::btnFlash).isNull());
+  EXPECT_FALSE(w.Glyph(Control::btnGrayscale).isNull());
+  program.Show();
+  EXPECT_TRUE(WaitFor([&] { return w.isVisible(); }, 2000));
+  // The list's resize handler made the address column 25 pixels narrower than the list.
+  EXPECT_EQ(w.LV1().columnWidth(1), w.LV1().width() - 25);
+  program.Finish();
+}
+
+TEST(MainWindow, TrackBarFollowsTheTrackBarRules) {
+  TestApp();
+  MainWindow w;
+  int changes = 0;
+  w.OnTrackBarChange = [&] { ++changes; };
+  w.SetMin(5);  // above Max: Max rises, Position is clamped up
+  EXPECT_EQ(w.Max(), 5);
+  EXPECT_EQ(w.Position(), 5);
+  EXPECT_EQ(changes, 1);
+  w.SetMin(-2);
+  w.SetMax(-4);  // below Min: Min falls, Position is clamped down
+  EXPECT_EQ(w.Min(), -4);
+  EXPECT_EQ(w.Position(), -4);
+  EXPECT_EQ(changes, 2);
+  w.SetMax(20);
+  w.SetPosition(30);
+  EXPECT_EQ(w.Position(), 20);
+  EXPECT_EQ(changes, 3);
+  w.SetPosition(20);  // no change, no event
+  EXPECT_EQ(changes, 3);
+  w.SetMin(12);
+  EXPECT_EQ(w.Position(), 20);
+  EXPECT_EQ(changes, 3);
+}
+
+TEST(MainWindow, PictureIsShownFromItsOwnersBufferWithoutACopy) {
+  TestApp();
+  MainWindow w;
+  Picture picture;
+  picture.width = 800;
+  picture.height = 600;
+  picture.pixels.assign(800 * 600 * 4, 0);
+  for (std::size_t i = 0; i < picture.pixels.size(); i += 4) picture.pixels[i + 2] = 0xFF;  // red
+  w.SetPicture(picture);
+  EXPECT_EQ(w.Width(Control::imgCam), 800);
+  EXPECT_EQ(w.Height(Control::imgCam), 600);
+  EXPECT_EQ(w.ImgCam().Image().constBits(), picture.pixels.data());
+  const QImage shown = w.ImgCam().grab().toImage();
+  EXPECT_EQ(QColor(shown.pixel(10, 10)), QColor(Qt::red));
+  w.ClearPicture();
+  EXPECT_TRUE(w.ImgCam().Image().isNull());
+  EXPECT_EQ(w.Width(Control::imgCam), 800);
+}
+
+TEST(MainWindow, CameraListRowsMarksSortingAndRowColours) {
+  TestApp();
+  MainWindow w;
+  w.show();
+  w.OnListRowColor = [](int row) { return row % 2 == 1 ? clOddRow : clWhite; };
+  w.ListBeginUpdate();
+  w.ListAdd("127.0.0.11", kMarkIdle);
+  w.ListAdd("127.0.0.10", kMarkLive);
+  w.ListAdd("127.0.0.9", kMarkLost);
+  w.ListEndUpdate();
+  EXPECT_EQ(w.ListCount(), 3);
+  w.LV1().selectRow(1);
+  w.ListCustomSort([](const std::string& a, const std::string& b) { return a.compare(b); });
+  EXPECT_EQ(w.ListAddress(0), "127.0.0.10");
+  EXPECT_EQ(w.ListImageIndex(0), kMarkLive);
+  EXPECT_EQ(w.ListAddress(2), "127.0.0.9");
+  EXPECT_EQ(w.ListImageIndex(2), kMarkLost);
+  EXPECT_EQ(w.ListSelCount(), 1);
+  EXPECT_EQ(w.ListSelected(), 0);  // the selection moved with its row
+  w.LV1().clearSelection();
+  EXPECT_EQ(w.ListSelected(), -1);
+  // Odd rows are drawn on the logic's colour in the address column.
+  const QImage image = w.LV1().viewport()->grab().toImage();
+  const QRect odd = w.LV1().visualRect(w.LV1().model()->index(1, 1));
+  const QRect even = w.LV1().visualRect(w.LV1().model()->index(2, 1));
+  EXPECT_EQ(image.pixel(odd.right() - 3, odd.center().y()) & 0xFFFFFF, clOddRow);
+  EXPECT_EQ(image.pixel(even.right() - 3, even.center().y()) & 0xFFFFFF, clWhite);
+  w.ListClear();
+  EXPECT_EQ(w.ListCount(), 0);
+  EXPECT_EQ(w.ListAddress(0), "");
+}
+
+TEST(MainWindow, ComboBoxesAndTheirChangeEvents) {
+  TestApp();
+  MainWindow w;
+  std::vector<std::pair<Control, ViewEvent>> events;
+  w.OnControlEvent = [&](Control c, ViewEvent e) { events.emplace_back(c, e); };
+  w.SetItems(Control::ComboBox1, {});
+  w.SetItemIndex(Control::ComboBox1, 0);  // no address at all: the text stays
+  EXPECT_EQ(w.Text(Control::ComboBox1), "0.0.0.0");
+  w.SetItems(Control::ComboBox1, {"192.0.2.5", "198.51.100.7"});
+  EXPECT_EQ(w.Text(Control::ComboBox1), "0.0.0.0");
+  w.SetItemIndex(Control::ComboBox1, 0);
+  EXPECT_EQ(w.Text(Control::ComboBox1), "192.0.2.5");
+  // The program's selection raises nothing; the user's does.
+  w.SetItemIndex(Control::cbResolution, 4);
+  EXPECT_TRUE(events.empty());
+  auto* combo = static_cast<QComboBox*>(w.Widget(Control::cbResolution));
+  emit combo->activated(2);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].first, Control::cbResolution);
+  EXPECT_EQ(events[0].second, ViewEvent::Change);
+}
+
+TEST(MainWindow, ClicksEnterAndTheRadioButtonsReachTheLogic) {
+  TestApp();
+  MainWindow w;
+  w.show();
+  std::vector<std::pair<Control, ViewEvent>> events;
+  w.OnControlEvent = [&](Control c, ViewEvent e) { events.emplace_back(c, e); };
+  static_cast<QAbstractButton*>(w.Widget(Control::btnFlash))->click();
+  static_cast<QAbstractButton*>(w.Widget(Control::rbJpegQuality))->click();
+  static_cast<QAbstractButton*>(w.Widget(Control::rbJpegQuality))->click();  // already checked: nothing
+  EXPECT_TRUE(w.Checked(Control::rbJpegQuality));
+  EXPECT_FALSE(w.Checked(Control::rbSaturation));
+  // Enter presses the default button, from an edit box too.
+  w.Widget(Control::edLocalRxPort)->setFocus();
+  QTest::keyClick(w.Widget(Control::edLocalRxPort), Qt::Key_Return);
+  w.SetDefault(Control::btnSrvStart, false);
+  QTest::keyClick(w.Widget(Control::edLocalRxPort), Qt::Key_Return);
+  const std::vector<std::pair<Control, ViewEvent>> expected = {{Control::btnFlash, ViewEvent::Click},
+                                                               {Control::rbJpegQuality, ViewEvent::Click},
+                                                               {Control::btnSrvStart, ViewEvent::Click}};
+  EXPECT_EQ(events, expected);
+}
+
+TEST(MainWindow, GlyphsLoadFromBitmapsWithTheCornerColourTransparent) {
+  TestApp();
+  MainWindow w;
+  // A 2 x 2 bitmap: bottom-left magenta (transparent), the rest blue.
+  QImage bitmap(2, 2, QImage::Format_RGB32);
+  bitmap.fill(Qt::blue);
+  bitmap.setPixel(0, 1, qRgb(255, 0, 255));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  bitmap.save(&buffer, "BMP");
+  w.LoadGlyph(Control::btnColorBars, {reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                      static_cast<std::size_t>(bytes.size())});
+  const QImage glyph = w.Glyph(Control::btnColorBars).scaled(2, 2);
+  EXPECT_EQ(qAlpha(glyph.pixel(0, 1)), 0);
+  EXPECT_EQ(glyph.pixel(1, 0) & 0xFFFFFF, 0x0000FFu);
+  const std::uint8_t junk[] = {1, 2, 3};
+  EXPECT_THROW(w.LoadGlyph(Control::btnColorBars, junk), std::runtime_error);
+}
+
+TEST(MainWindow, ErrorLogIsWrittenButNeverShown) {
+  TestApp();
+  MainWindow w;
+  w.show();
+  for (const char* line : {"10:00:00 ERROR ! one\r\n", "10:00:01 ERROR ! two\r\n"}) {
+    w.MemoCaretToEnd();
+    w.MemoSetSelStyle(true);
+    w.MemoSetSelColor(clRed);
+    w.MemoSelText(line);
+  }
+  EXPECT_EQ(w.MemoLineCount(), 2);
+  w.MemoCaretToLine(w.MemoLineCount());
+  w.MemoScrollCaret();
+  const auto* memo = static_cast<QTextEdit*>(w.Widget(Control::Memo1));
+  EXPECT_EQ(memo->toPlainText().toStdString(), "10:00:00 ERROR ! one\n10:00:01 ERROR ! two\n");
+  QTextCursor cursor(memo->document());
+  cursor.setPosition(3);
+  EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(Qt::red));
+  EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
+  EXPECT_FALSE(w.Visible(Control::Memo1));
+  EXPECT_FALSE(memo->isVisible());
+}
+
+TEST(MainWindow, HourGlassIsSetOnceAndRestored) {
+  TestApp();
+  MainWindow w;
+  w.SetScreenCursor(TCursor::crHourGlass);
+  w.SetScreenCursor(TCursor::crHourGlass);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  w.SetScreenCursor(TCursor::crDefault);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(MainWindow, ReopensWhereAndAsLargeAsItWasClosed) {
+  TestApp();
+  {
+    Program first(LoopbackConfig(std::make_shared<RecordingApplication>()));
+    first.Show();
+    MainWindow& w = first.Window();
+    w.SetLeft(40);
+    w.SetTop(50);
+    w.SetWidth(900);
+    w.SetHeight(700);
+    first.Finish();
+  }
+  {
+    Program second(LoopbackConfig(std::make_shared<RecordingApplication>()));
+    second.Show();
+    MainWindow& w = second.Window();
+    EXPECT_EQ(w.Left(), 40);
+    EXPECT_EQ(w.Top(), 50);
+    EXPECT_EQ(w.Width(), 900);
+    EXPECT_EQ(w.Height(), 700);
+    w.SetWindowState(TWindowState::wsMaximized);
+    second.Finish();
+  }
+  Program third(LoopbackConfig(std::make_shared<RecordingApplication>()));
+  third.Show();
+  EXPECT_EQ(third.Window().WindowState(), TWindowState::wsMaximized);
+  third.Finish();
+}
+
+}  // namespace
+}  // namespace pavorik
