@@ -25,8 +25,22 @@
 #include <algorithm>
 #include <stdexcept>
 
+// The design pictures are compiled into this static library; a static library's
+// resources must be registered by hand.
+static void InitDesignResources() { Q_INIT_RESOURCE(pavorik); }
+
 namespace pavorik {
 namespace {
+
+// Group boxes as the window was designed: the frame starts half a caption below the
+// top, and the caption sits on the frame line over the panel's colour.
+QString GroupBoxStyle(TColor background) {
+  return QString(
+             "QGroupBox { border: 1px solid #A0A0A0; border-radius: 2px; margin-top: 6px; }"
+             "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 5px;"
+             " padding: 0px 1px; background-color: #%1; }")
+      .arg(background, 6, 16, QChar('0'));
+}
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 std::string S(const QString& text) { return text.toStdString(); }
@@ -129,6 +143,7 @@ class RowColorDelegate : public QStyledItemDelegate {
 };
 
 MainWindow::MainWindow() : QMainWindow(nullptr), TForm(nullptr) {
+  InitDesignResources();
   TComponent::SetName("Form1");
   setObjectName("Form1");
   setWindowTitle("Pavorik ");
@@ -209,6 +224,7 @@ void MainWindow::BuildControlPanel() {
   Register(Control::grbxUDPsrv, grbxUDPsrv_);
   grbxUDPsrv_->setGeometry(7, 10, 246, 56);
   grbxUDPsrv_->setFont(Verdana(11, true));
+  grbxUDPsrv_->setStyleSheet(GroupBoxStyle(kControlPanelColor));
   pnlLED_ = new Lamp(grbxUDPsrv_, clBlue);
   Register(Control::pnlLED, pnlLED_);
   pnlLED_->setGeometry(13, 2, 17, 9);
@@ -277,6 +293,9 @@ void MainWindow::BuildControlPanel() {
   auto* groupBox1 = new QGroupBox(" Picture options ", controlPanel_);
   Register(Control::GroupBox1, groupBox1);
   groupBox1->setGeometry(514, 5, 206, 93);
+  // A narrow gap between the radio buttons' marks and texts keeps "JPG Quality" inside
+  // the group with fonts wider than the design's.
+  groupBox1->setStyleSheet(GroupBoxStyle(kControlPanelColor) + "QRadioButton { spacing: 3px; }");
   tBar_ = new QSlider(Qt::Horizontal, groupBox1);
   Register(Control::tBar, tBar_);
   tBar_->setGeometry(5, 19, 100, 26);
@@ -307,6 +326,7 @@ void MainWindow::BuildControlPanel() {
     auto* radio = new QRadioButton(text, groupBox1);
     Register(c, radio);
     radio->setGeometry(116, y, 84, 17);
+    if (radio->sizeHint().width() > 84) radio->resize(std::min(radio->sizeHint().width(), 206 - 116 - 2), 17);
     const Control control = c;
     // A radio button's click comes when it becomes the checked one.
     connect(radio, &QRadioButton::toggled, this, [this, control](bool on) {
