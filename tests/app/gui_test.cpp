@@ -154,5 +154,33 @@ TEST_F(ProgramOnLoopback, StartAttachToggleAndStop) {
   EXPECT_TRUE(app_->messages.empty()) << app_->messages.front();
 }
 
+TEST_F(ProgramOnLoopback, RestartCountdownThenClosingWhileRunning) {
+  MainWindow& w = program_->Window();
+  static_cast<QLineEdit*>(w.Widget(Control::edLocalRxPort))->setText(QString::number(videoPort_));
+  Click(w, Control::btnSrvStart);
+  ASSERT_TRUE(WaitFor([&] { return w.ListCount() == 2; }, kWaitMs));
+  w.LV1().selectRow(0);
+  QTest::mouseDClick(w.LV1().viewport(), Qt::LeftButton, {}, w.LV1().visualRect(w.LV1().model()->index(0, 1)).center());
+  ASSERT_TRUE(WaitFor([&] { return w.StatusBar1().PanelText(0) == "ESP connected: 127.0.0.10"; }, kWaitMs));
+
+  // The restart: the waiting picture, the countdown label and the hourglass.
+  Click(w, Control::SpeedButton1);
+  EXPECT_TRUE(w.Visible(Control::lbRebootTimeout));
+  EXPECT_EQ(w.Text(Control::lbRebootTimeout), "20 sec");
+  EXPECT_TRUE(w.HourGlass());
+  EXPECT_EQ(w.ImgCam().Image().size(), QSize(640, 480));
+  EXPECT_FALSE(w.Visible(Control::imgHeader2));
+  ASSERT_TRUE(WaitFor([&] { return w.Text(Control::lbRebootTimeout) == "19 sec"; }, 3000));
+
+  // Closing the window with the servers on stops both endpoints before it goes.
+  w.close();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(program_->ZelUDPS1().UDPActive());
+  EXPECT_FALSE(program_->ZelUDPS2().UDPActive());
+  program_.reset();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(app_->messages.empty()) << app_->messages.front();
+}
+
 }  // namespace
 }  // namespace pavorik
