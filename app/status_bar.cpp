@@ -146,6 +146,9 @@ void StatusBar::PaintPanel(QPainter& painter, int index) {
     if (!run.face.empty()) f.setFamilies({Q(run.face), font().family()});
     if (run.pointSize) f.setPointSize(*run.pointSize);
     if (run.bold) f.setBold(true);
+    // Large sizes shrink until a line fits the bar's height, descenders included.
+    while (QFontMetrics(f).height() > r.height() && QFontInfo(f).pixelSize() > 6)
+      f.setPixelSize(QFontInfo(f).pixelSize() - 1);
     const QColor color = run.color ? QColor::fromRgb(*run.color) : text;
     const QString s = Q(run.text);
     const int w = QFontMetrics(f).horizontalAdvance(s);
