@@ -4,6 +4,9 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QMessageBox>
+#include <QTimer>
+#include <thread>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -290,10 +293,14 @@ TEST(MainWindow, ClicksEnterAndTheRadioButtonsReachTheLogic) {
   // Enter presses the default button, from an edit box too.
   w.Widget(Control::edLocalRxPort)->setFocus();
   QTest::keyClick(w.Widget(Control::edLocalRxPort), Qt::Key_Return);
+  auto* address = static_cast<QComboBox*>(w.Widget(Control::ComboBox1));
+  address->setFocus();
+  QTest::keyClick(address->lineEdit(), Qt::Key_Enter);
   w.SetDefault(Control::btnSrvStart, false);
   QTest::keyClick(w.Widget(Control::edLocalRxPort), Qt::Key_Return);
   const std::vector<std::pair<Control, ViewEvent>> expected = {{Control::btnFlash, ViewEvent::Click},
                                                                {Control::rbJpegQuality, ViewEvent::Click},
+                                                               {Control::btnSrvStart, ViewEvent::Click},
                                                                {Control::btnSrvStart, ViewEvent::Click}};
   EXPECT_EQ(events, expected);
 }
@@ -379,6 +386,64 @@ TEST(MainWindow, ReopensWhereAndAsLargeAsItWasClosed) {
   third.Show();
   EXPECT_EQ(third.Window().WindowState(), TWindowState::wsMaximized);
   third.Finish();
+}
+
+}  // namespace
+}  // namespace pavorik
+
+namespace pavorik {
+namespace {
+
+// Answers the next modal message box by pressing the given button, after checking it.
+// With ready, it waits (bounded) until ready holds while the box is open.
+void AnswerNextBox(QMessageBox::StandardButton button, std::function<void(QMessageBox&)> check,
+                   std::function<bool()> ready = [] { return true; }) {
+  auto* poll = new QTimer;
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, [poll, tries, button, check, ready] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if ((!box || !ready()) && ++*tries < 500) return;
+    poll->stop();
+    poll->deleteLater();
+    if (!box) return;
+    check(*box);
+    if (QAbstractButton* b = box->button(button)) b->click();
+    else box->reject();
+  });
+  poll->start(10);
+}
+
+TEST(QtApplicationBoxes, QuestionsAndMessagesAreModalBoxes) {
+  TestApp();
+  QtApplication app;
+  AnswerNextBox(QMessageBox::Yes, [](QMessageBox& box) {
+    EXPECT_EQ(box.icon(), QMessageBox::Question);
+    EXPECT_EQ(box.windowTitle().toStdString(), "Question");
+    EXPECT_EQ(box.text().toStdString(), "Warning! sensor reset takes a while, are you sure?   ");
+    EXPECT_EQ(box.standardButtons(), QMessageBox::Yes | QMessageBox::No);
+  });
+  EXPECT_TRUE(app.AskYesNo("Warning! sensor reset takes a while, are you sure?   ", "Question"));
+  AnswerNextBox(QMessageBox::No, [](QMessageBox&) {});
+  EXPECT_FALSE(app.AskYesNo("again?", "Question"));
+
+  // Queued work keeps running while a message is open.
+  QtDispatcher dispatcher;
+  bool ranMeanwhile = false;
+  AnswerNextBox(
+      QMessageBox::Ok, [&](QMessageBox& box) { EXPECT_EQ(box.text().toStdString(), "Wait for thread end!"); },
+      [&] { return ranMeanwhile; });
+  std::thread worker([&] { dispatcher.Invoke([&] { ranMeanwhile = true; }); });
+  app.ShowMessage("Wait for thread end!");
+  EXPECT_TRUE(ranMeanwhile);
+  dispatcher.Shutdown();  // releases the worker should the call not have run
+  worker.join();
+
+  AnswerNextBox(QMessageBox::Ok, [](QMessageBox& box) {
+    EXPECT_EQ(box.icon(), QMessageBox::Critical);
+    EXPECT_EQ(box.text().toStdString(), "no stored picture x");
+  });
+  app.HandleException(std::runtime_error("no stored picture x"));
+  EXPECT_EQ(app.ExeName(), QCoreApplication::applicationFilePath().toStdString());
 }
 
 }  // namespace
