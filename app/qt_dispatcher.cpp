@@ -8,7 +8,7 @@
 
 namespace pavorik {
 
-// One QTimer for each timer; starting it again restarts its period.
+// One QTimer for each timer.
 class QtDispatcher::QtTimer : public Timer {
  public:
   explicit QtTimer(QtDispatcher& owner) : owner_(owner) {
@@ -24,10 +24,11 @@ class QtDispatcher::QtTimer : public Timer {
     });
   }
 
+  // Switching on a timer that is on changes nothing; off and on again starts a new period.
   void SetEnabled(bool value) override {
-    if (value)
+    if (value && !timer_.isActive())
       timer_.start();
-    else
+    else if (!value)
       timer_.stop();
   }
   bool Enabled() const override { return timer_.isActive(); }

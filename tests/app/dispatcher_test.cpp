@@ -107,6 +107,13 @@ TEST(QtDispatcher, TimersTickOnTheLoopAndRestartWhenSwitchedOnAgain) {
   WaitFor([] { return false; }, 300);
   EXPECT_EQ(ticks, stopped);
   EXPECT_TRUE(WaitFor([&] { return ticks > stopped; }, 5000));
+  // Switching on a timer that is already on keeps its period going.
+  const int before = ticks;
+  for (int i = 0; i < 6; ++i) {
+    WaitFor([] { return false; }, 100);
+    timer->SetEnabled(true);
+  }
+  EXPECT_GT(ticks, before);
 }
 
 TEST(QtDispatcher, AnExceptionInQueuedWorkGoesToTheHandlerAndTheRestStillRuns) {
