@@ -143,7 +143,9 @@ void Program::Finish() {
   window_->OnCloseQuery = nullptr;
   window_->OnShow = nullptr;
   window_->OnDestroy = nullptr;
-  // The logic lets go of the endpoints' events before the endpoints go.
+  // The picture shown is the logic's buffer; the logic lets go of the endpoints' events
+  // before the endpoints go.
+  window_->ClearPicture();
   logic_.reset();
   zelUDPS1_.reset();
   zelUDPS2_.reset();
