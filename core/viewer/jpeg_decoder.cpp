@@ -3,8 +3,23 @@
 #include <turbojpeg.h>
 
 #include <new>
+#include <string>
 
 namespace pavorik {
+namespace {
+
+// Start-of-scan markers. Entropy-coded data never holds 0xFF 0xDA (a data byte 0xFF is
+// always followed by 0x00), so this counts the scans, or more when a header segment
+// happens to hold those bytes.
+long long CountScans(std::span<const std::uint8_t> data) {
+  long long scans = 0;
+  for (std::size_t i = 0; i + 1 < data.size(); ++i) {
+    if (data[i] == 0xFF && data[i + 1] == 0xDA) ++scans;
+  }
+  return scans;
+}
+
+}  // namespace
 
 JpegDecoder::JpegDecoder() : handle_(tjInitDecompress()) {
   if (!handle_) throw std::bad_alloc();
@@ -40,6 +55,13 @@ bool JpegDecoder::Decode(std::span<const std::uint8_t> data, Picture& picture, s
   }
   if (width > kMaxSide || height > kMaxSide) {
     error = "picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is too large";
+    return false;
+  }
+  const long long blocks = static_cast<long long>((width + 7) / 8) * ((height + 7) / 8);
+  const long long scans = CountScans(data);
+  if (scans > 1 && scans * blocks > kMaxScanBlocks) {
+    error = "picture of " + std::to_string(scans) + " scans at " + std::to_string(width) + "x" +
+            std::to_string(height) + " pixels is too costly to decode";
     return false;
   }
   picture.width = width;
