@@ -20,6 +20,8 @@ mapfile -t targets < <(grep -v '^$' "$dir/fuzz/targets.txt")
 cmake --build "$dir" -j2 --target "${targets[@]}"
 
 status=0
+passed=0
+failed=0
 for t in "${targets[@]}"; do
   work=$dir/fuzz/corpus/$t
   mkdir -p "$work"
@@ -30,6 +32,10 @@ for t in "${targets[@]}"; do
       -artifact_prefix="$dir/fuzz/$t-" "$work" "${seeds[@]}"; then
     echo "!! $t failed; the input is in $dir/fuzz/" >&2
     status=1
+    failed=$((failed + 1))
+  else
+    passed=$((passed + 1))
   fi
 done
+echo "fuzz: $passed passed, $failed failed"
 exit $status
