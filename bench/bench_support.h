@@ -1,0 +1,111 @@
+#pragma once
+// What the benchmarks share: the simulator's frames, a view that only keeps the
+// picture, and an application that never shows anything.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+#include "viewer/view.h"
+
+namespace pavorik::bench {
+
+// count frames of the simulator's moving scene at the given resolution index
+// (1 = 640x480, 4 = 1280x720) and its default quality, each a different picture.
+std::vector<std::string> MakeFrames(int resolution, int count);
+// Every *.jpg / *.jpeg file of dir as it is, in name order; empty when none.
+std::vector<std::string> ReadFrameFolder(const std::string& dir, std::string& error);
+
+// The view operations with no toolkit behind them: the picture is kept by reference,
+// sizes and texts by value, everything else is dropped. Cheap, so what is measured is
+// the logic and the decode.
+class MinimalView : public MainView {
+ public:
+  void SetVisible(Control c, bool value) override { visible_[Index(c)] = value; }
+  bool Visible(Control c) const override { return visible_[Index(c)]; }
+  void SetWidth(Control c, int value) override { width_[Index(c)] = value; }
+  void SetHeight(Control c, int value) override { height_[Index(c)] = value; }
+  int Width(Control c) const override { return width_[Index(c)]; }
+  int Height(Control c) const override { return height_[Index(c)]; }
+  void SetColor(Control, TColor) override {}
+  void SetCaption(Control, const std::string&) override {}
+  void SetDefault(Control, bool) override {}
+  std::string Text(Control) const override { return {}; }
+  void SetEnabled(Control, bool) override {}
+  void SetItems(Control, const std::vector<std::string>&) override {}
+  int ItemIndex(Control c) const override { return item_[Index(c)]; }
+  void SetItemIndex(Control c, int index) override { item_[Index(c)] = index; }
+  bool Checked(Control) const override { return false; }
+  void SetFocus(Control) override {}
+  int Tag(Control c) const override { return tag_[Index(c)]; }
+  void SetTag(Control c, int value) override { tag_[Index(c)] = value; }
+  void LoadGlyph(Control, std::span<const std::uint8_t>) override {}
+  void Repaint(Control) override {}
+  int Min() const override { return 0; }
+  int Max() const override { return 0; }
+  int Position() const override { return 0; }
+  void SetMin(int) override {}
+  void SetMax(int) override {}
+  void SetPosition(int) override {}
+  void SetPicture(const Picture& picture) override {
+    shown = &picture;
+    ++pictures;
+    SetWidth(Control::imgCam, picture.width);
+    SetHeight(Control::imgCam, picture.height);
+  }
+  void ClearPicture() override { shown = nullptr; }
+  void SetPanelText(int index, const std::string& text) override {
+    if (index >= 0 && index < 4) panels[static_cast<std::size_t>(index)] = text;
+  }
+  void SetPanelHtml(int, bool) override {}
+  void SetPanelDark(int, bool) override {}
+  void SetPanelButton(int, bool) override {}
+  void ListClear() override { rows.clear(); }
+  int ListCount() const override { return static_cast<int>(rows.size()); }
+  void ListAdd(const std::string& address, int) override { rows.push_back(address); }
+  std::string ListAddress(int row) const override { return rows[static_cast<std::size_t>(row)]; }
+  void ListSetImageIndex(int, int) override {}
+  void ListBeginUpdate() override {}
+  void ListEndUpdate() override {}
+  void ListCustomSort(const std::function<int(const std::string&, const std::string&)>&) override {}
+  int ListSelCount() const override { return 0; }
+  int ListSelected() const override { return -1; }
+  void ListSetColumnWidth(int, int) override {}
+  void MemoCaretToEnd() override {}
+  void MemoSetSelStyle(bool) override {}
+  void MemoSetSelColor(TColor) override {}
+  void MemoSelText(const std::string&) override {}
+  int MemoLineCount() const override { return 0; }
+  void MemoCaretToLine(int) override {}
+  void MemoScrollCaret() override {}
+  bool MemoHideSelection() const override { return true; }
+  void MemoSetHideSelection(bool) override {}
+  void SetScreenCursor(TCursor) override {}
+
+  const Picture* shown = nullptr;
+  std::uint64_t pictures = 0;
+  std::array<std::string, 4> panels;
+  std::vector<std::string> rows;
+
+ private:
+  static constexpr std::size_t kControls = static_cast<std::size_t>(Control::Memo1) + 1;
+  static std::size_t Index(Control c) { return static_cast<std::size_t>(c); }
+  std::array<bool, kControls> visible_{};
+  std::array<int, kControls> width_{};
+  std::array<int, kControls> height_{};
+  std::array<int, kControls> item_{};
+  std::array<int, kControls> tag_{};
+};
+
+class QuietApplication : public Application {
+ public:
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+  void HandleException(const std::exception& error) override { messages.push_back(error.what()); }
+  std::string ExeName() const override { return "/tmp/frame_path_bench"; }
+  bool Terminated() const override { return false; }
+  std::vector<std::string> messages;
+};
+
+}  // namespace pavorik::bench

@@ -1,0 +1,671 @@
+// The frame path end to end: real JPEG frames sent over loopback UDP at a controlled
+// pace into our receiver (the endpoint and the window's logic), into a bare reference
+// receiver and, when installed, into a GStreamer pipeline, each in a process of its
+// own. Prints, side by side and as ratios to the reference: the highest rate sustained
+// with nothing lost, CPU per frame at 25 and 240 frames/s, arrival-to-picture latency,
+// resident memory after 1,000 and 100,000 frames, and the window thread's worst timer
+// lateness.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/receivers.h"
+
+namespace pavorik::bench {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// ---- how long each part runs ----------------------------------------------------
+
+struct Durations {
+  double probe_s = 2.0;         // a probe of the rate search
+  double confirm_s = 10.0;      // the rate that must hold with nothing lost
+  double cpu_slow_s = 8.0;      // at 25 frames/s
+  double cpu_fast_s = 4.0;      // at 240 frames/s
+  int memory_first = 1000;      // frames before the first memory reading
+  int memory_last = 100000;     // frames before the second
+  bool memory_large = false;    // also measure memory at the larger frame size
+  double max_rate = 3000;       // the search stops here
+};
+
+Durations Quick() {
+  Durations d;
+  d.probe_s = 0.5;
+  d.confirm_s = 2.0;
+  d.cpu_slow_s = 2.0;
+  d.cpu_fast_s = 1.0;
+  d.memory_first = 1000;
+  d.memory_last = 5000;
+  return d;
+}
+
+// ---- processes ----------------------------------------------------------------
+
+class Child {
+ public:
+  // Starts argv[0] with the arguments; with talk, its stdin and stdout are pipes.
+  bool Start(const std::vector<std::string>& argv, bool talk) {
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    if (talk && (::pipe(in) != 0 || ::pipe(out) != 0)) return false;
+    pid_ = ::fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      if (talk) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::close(in[1]);
+        ::close(out[0]);
+      } else {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+      }
+      std::vector<char*> args;
+      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execvp(args[0], args.data());
+      ::_exit(127);
+    }
+    if (talk) {
+      ::close(in[0]);
+      ::close(out[1]);
+      to_ = in[1];
+      from_ = out[0];
+    }
+    return true;
+  }
+
+  bool Send(const std::string& line) {
+    const std::string text = line + "\n";
+    return ::write(to_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
+
+  std::optional<std::string> ReadLine(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+      const auto at = pending_.find('\n');
+      if (at != std::string::npos) {
+        std::string line = pending_.substr(0, at);
+        pending_.erase(0, at + 1);
+        return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return std::nullopt;
+      pollfd p{from_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buffer[65536];
+      const ssize_t got = ::read(from_, buffer, sizeof buffer);
+      if (got <= 0) return std::nullopt;
+      pending_.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
+  std::optional<std::string> Ask(const std::string& line, std::chrono::milliseconds timeout = 10s) {
+    if (!Send(line)) return std::nullopt;
+    return ReadLine(timeout);
+  }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    if (to_ >= 0) Send("QUIT");
+    else ::kill(pid_, SIGINT);
+    const auto deadline = Clock::now() + 5s;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    if (to_ >= 0) ::close(to_);
+    if (from_ >= 0) ::close(from_);
+    to_ = from_ = -1;
+    pid_ = -1;
+  }
+
+  ~Child() { Stop(); }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+  std::string pending_;
+};
+
+// CPU time of every thread of a process, nanoseconds.
+std::int64_t CpuNs(pid_t pid) {
+  std::int64_t total = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "schedstat");
+    std::int64_t ns = 0;
+    if (in >> ns) total += ns;
+  }
+  return total;
+}
+
+std::int64_t RssKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+  }
+  return -1;
+}
+
+// The receiving socket as the system sees it: bytes waiting and datagrams dropped.
+struct SocketState {
+  bool found = false;
+  std::int64_t queued = 0;
+  std::int64_t drops = 0;
+};
+
+SocketState ReadSocket(int port) {
+  SocketState state;
+  std::ifstream in("/proc/net/udp");
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string sl, local, remote, st, queues;
+    fields >> sl >> local >> remote >> st >> queues;
+    const auto colon = local.find(':');
+    if (colon == std::string::npos || std::stoi(local.substr(colon + 1), nullptr, 16) != port) continue;
+    std::string word, last;
+    while (fields >> word) last = word;
+    state.found = true;
+    state.queued += std::stoll(queues.substr(queues.find(':') + 1), nullptr, 16);
+    state.drops += std::stoll(last);
+  }
+  return state;
+}
+
+int FreeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::string candidate = dir + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+// ---- the sender -------------------------------------------------------------------
+
+// Sends frames to 127.0.0.1 only, at an even pace.
+class Sender {
+ public:
+  explicit Sender(int port) : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    const int size = 4 << 20;
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+  ~Sender() { ::close(fd_); }
+
+  // Sends count frames at rate per second; the send time of each timed frame goes
+  // into times (steady clock, ns, taken just before the datagram is handed to the
+  // system, which on loopback queues it at the receiver within the call).
+  void Run(const std::vector<std::string>& frames, double rate, std::int64_t count, std::vector<std::int64_t>& times) {
+    times.clear();
+    times.reserve(std::min<std::int64_t>(count, kMaxTimedFrames));
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    const std::int64_t start_ns = start.tv_sec * 1'000'000'000LL + start.tv_nsec;
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::int64_t due = start_ns + static_cast<std::int64_t>(static_cast<double>(i) * 1e9 / rate);
+      timespec at{static_cast<time_t>(due / 1'000'000'000LL), static_cast<long>(due % 1'000'000'000LL)};
+      ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+      const std::string& frame = frames[static_cast<std::size_t>(next_++ % frames.size())];
+      if (static_cast<std::size_t>(i) < kMaxTimedFrames) times.push_back(NowNs());
+      while (::send(fd_, frame.data(), frame.size(), 0) < 0 && errno == ENOBUFS) std::this_thread::sleep_for(50us);
+    }
+  }
+
+ private:
+  int fd_;
+  std::uint64_t next_ = 0;
+};
+
+// ---- receivers as the driver sees them ---------------------------------------------
+
+enum class Kind { kOurs, kReference, kGStreamer };
+
+class Receiver {
+ public:
+  Receiver(Kind kind, std::string self, std::string view, std::string gst)
+      : kind_(kind), self_(std::move(self)), view_(std::move(view)), gst_(std::move(gst)) {}
+
+  bool Start(std::string& error) {
+    port_ = FreeLoopbackPort();
+    const std::string port = std::to_string(port_);
+    bool started = false;
+    switch (kind_) {
+      case Kind::kOurs:
+        started = child_.Start({self_, "--child", "ours", "--port", port, "--view", view_}, true);
+        break;
+      case Kind::kReference:
+        started = child_.Start({self_, "--child", "reference", "--port", port}, true);
+        break;
+      case Kind::kGStreamer:
+        started = child_.Start({gst_, "-q", "udpsrc", "address=127.0.0.1", "port=" + port,
+                                "buffer-size=" + std::to_string(kReceiveBuffer), "caps=image/jpeg", "!", "jpegdec",
+                                "!", "videoconvert", "!", "video/x-raw,format=BGRx", "!", "fakesink", "sync=false"},
+                               false);
+        break;
+    }
+    if (!started) {
+      error = "cannot start the receiver";
+      return false;
+    }
+    if (kind_ == Kind::kGStreamer) {
+      const auto deadline = Clock::now() + 10s;
+      while (!ReadSocket(port_).found && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
+      std::this_thread::sleep_for(300ms);  // the pipeline reaches PLAYING after binding
+      if (!ReadSocket(port_).found) error = "the pipeline did not bind";
+    } else {
+      const auto ready = child_.ReadLine(20s);
+      if (!ready || *ready != "READY") error = "the receiver did not start";
+    }
+    return error.empty();
+  }
+  void Stop() { child_.Stop(); }
+
+  // Frames counted by the receiver itself, when it counts them.
+  bool Counts() const { return kind_ != Kind::kGStreamer; }
+  int port() const { return port_; }
+  pid_t pid() const { return child_.pid(); }
+
+  void Mark() {
+    if (Counts()) child_.Ask("MARK");
+  }
+
+  struct Stats {
+    std::int64_t frames = 0;
+    std::int64_t late_us = 0;
+    std::vector<std::int64_t> times;
+  };
+  Stats Read() {
+    Stats stats;
+    if (!Counts()) return stats;
+    const auto line = child_.Ask("STATS");
+    if (!line) return stats;
+    std::istringstream in(*line);
+    std::string word;
+    in >> word >> stats.frames >> word >> stats.late_us >> word;
+    std::int64_t t = 0;
+    while (in >> t) stats.times.push_back(t);
+    return stats;
+  }
+
+ private:
+  Kind kind_;
+  std::string self_, view_, gst_;
+  Child child_;
+  int port_ = 0;
+};
+
+// One paced run into a receiver.
+struct Phase {
+  std::int64_t sent = 0;
+  std::int64_t received = 0;  // counted by the receiver, or sent less dropped
+  std::int64_t dropped = 0;   // by the system at the receiving socket
+  std::int64_t cpu_ns = 0;
+  std::int64_t late_us = 0;
+  std::vector<std::int64_t> latency_ns;  // per timed frame, when none was lost
+  bool Clean() const { return received == sent && dropped == 0; }
+};
+
+Phase RunPhase(Receiver& receiver, const std::vector<std::string>& frames, double rate, std::int64_t count) {
+  Phase phase;
+  receiver.Mark();
+  const SocketState before = ReadSocket(receiver.port());
+  const std::int64_t cpu_before = CpuNs(receiver.pid());
+  Sender sender(receiver.port());
+  std::vector<std::int64_t> send_times;
+  sender.Run(frames, rate, count, send_times);
+  phase.sent = count;
+  // Wait until the receiver has taken everything that reached its socket.
+  const auto deadline = Clock::now() + 60s;
+  Receiver::Stats stats;
+  std::int64_t last_cpu = -1;
+  for (;;) {
+    const SocketState now = ReadSocket(receiver.port());
+    phase.dropped = now.drops - before.drops;
+    if (receiver.Counts()) {
+      stats = receiver.Read();
+      if (stats.frames + phase.dropped >= count) break;
+    } else if (now.queued == 0) {
+      // The pipeline has taken every datagram; wait until it is idle too.
+      const std::int64_t cpu = CpuNs(receiver.pid());
+      if (cpu - last_cpu < 2'000'000 && last_cpu >= 0) break;
+      last_cpu = cpu;
+    }
+    if (Clock::now() > deadline) break;
+    std::this_thread::sleep_for(receiver.Counts() ? 5ms : 50ms);
+  }
+  phase.cpu_ns = CpuNs(receiver.pid()) - cpu_before;
+  phase.received = receiver.Counts() ? stats.frames : count - phase.dropped;
+  phase.late_us = stats.late_us;
+  if (phase.Clean()) {
+    for (std::size_t i = 0; i < send_times.size() && i < stats.times.size(); ++i)
+      phase.latency_ns.push_back(stats.times[i] - send_times[i]);
+  }
+  return phase;
+}
+
+// ---- measurements -------------------------------------------------------------------
+
+struct Figures {
+  double max_rate = NAN;
+  std::int64_t max_rate_late_us = -1;
+  double cpu25_ms = NAN, cpu240_ms = NAN;
+  std::int64_t lost25 = 0, lost240 = 0;
+  double lat_median_ms = NAN, lat_p99_ms = NAN;
+  double lat240_median_ms = NAN, lat240_p99_ms = NAN;
+  double rss1_mb = NAN, rss2_mb = NAN;
+  std::string note;
+};
+
+double Percentile(std::vector<std::int64_t> values, double p) {
+  if (values.empty()) return NAN;
+  std::sort(values.begin(), values.end());
+  const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
+  return static_cast<double>(values[std::min(at, values.size() - 1)]) / 1e6;
+}
+
+void Log(const std::string& text) { std::cerr << "  " << text << std::endl; }
+
+// The highest rate that holds for the confirm time with nothing lost: probes double
+// the rate until one loses a frame, bisect, then the best is confirmed (or lowered
+// by a tenth until it is).
+double SearchRate(Receiver& receiver, const std::vector<std::string>& frames, const Durations& d,
+                  std::int64_t& late_us) {
+  auto probe = [&](double rate, double seconds) {
+    const Phase phase = RunPhase(receiver, frames, rate, std::max<std::int64_t>(20, std::llround(rate * seconds)));
+    std::this_thread::sleep_for(200ms);
+    Log("rate " + std::to_string(std::lround(rate)) + "/s for " + std::to_string(seconds).substr(0, 4) +
+        " s: " + std::to_string(phase.sent - phase.received) + " lost");
+    return phase;
+  };
+  double good = 0, bad = 0;
+  for (double rate = 100; rate <= d.max_rate; rate *= 2) {
+    if (probe(rate, d.probe_s).Clean()) good = rate;
+    else {
+      bad = rate;
+      break;
+    }
+  }
+  if (bad == 0) bad = d.max_rate * 1.01;
+  if (good == 0) good = 25;
+  for (int i = 0; i < 4 && bad / good > 1.08; ++i) {
+    const double mid = std::round((good + bad) / 2);
+    if (probe(mid, d.probe_s).Clean()) good = mid;
+    else bad = mid;
+  }
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    const Phase phase = probe(good, d.confirm_s);
+    if (phase.Clean()) {
+      late_us = phase.late_us;
+      return good;
+    }
+    good = std::round(good * 0.9);
+  }
+  return NAN;
+}
+
+Figures Measure(Kind kind, const std::string& self, const std::string& view, const std::string& gst,
+                const std::vector<std::string>& frames, const Durations& d, bool memory) {
+  Figures f;
+  std::string error;
+  {
+    Receiver receiver(kind, self, view, gst);
+    if (!receiver.Start(error)) {
+      f.note = error;
+      return f;
+    }
+    f.max_rate = SearchRate(receiver, frames, d, f.max_rate_late_us);
+    if (kind != Kind::kOurs) f.max_rate_late_us = -1;  // no window thread there
+    const Phase slow = RunPhase(receiver, frames, 25, std::llround(25 * d.cpu_slow_s));
+    f.cpu25_ms = static_cast<double>(slow.cpu_ns) / 1e6 / static_cast<double>(slow.sent);
+    f.lost25 = slow.sent - slow.received;
+    f.lat_median_ms = Percentile(slow.latency_ns, 0.5);
+    f.lat_p99_ms = Percentile(slow.latency_ns, 0.99);
+    std::this_thread::sleep_for(200ms);
+    const Phase fast = RunPhase(receiver, frames, 240, std::llround(240 * d.cpu_fast_s));
+    f.cpu240_ms = static_cast<double>(fast.cpu_ns) / 1e6 / static_cast<double>(fast.sent);
+    f.lost240 = fast.sent - fast.received;
+    f.lat240_median_ms = Percentile(fast.latency_ns, 0.5);
+    f.lat240_p99_ms = Percentile(fast.latency_ns, 0.99);
+    receiver.Stop();
+  }
+  if (memory && !std::isnan(f.max_rate)) {
+    Receiver receiver(kind, self, view, gst);
+    if (receiver.Start(error)) {
+      const double rate = std::min(1000.0, 0.9 * f.max_rate);
+      RunPhase(receiver, frames, rate, d.memory_first);
+      f.rss1_mb = static_cast<double>(RssKb(receiver.pid())) / 1024;
+      RunPhase(receiver, frames, rate, d.memory_last - d.memory_first);
+      f.rss2_mb = static_cast<double>(RssKb(receiver.pid())) / 1024;
+      Log("memory at " + std::to_string(std::lround(rate)) + "/s: " + std::to_string(f.rss1_mb) + " MB, then " +
+          std::to_string(f.rss2_mb) + " MB");
+      receiver.Stop();
+    }
+  }
+  return f;
+}
+
+// ---- the table -----------------------------------------------------------------------
+
+std::string Number(double value, int decimals) {
+  if (std::isnan(value)) return "-";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string WithRatio(double value, double reference, int decimals) {
+  std::string text = Number(value, decimals);
+  if (!std::isnan(value) && !std::isnan(reference) && reference > 0) text += " (" + Number(value / reference, 2) + ")";
+  return text;
+}
+
+void PrintTable(const std::string& title, const std::vector<std::pair<std::string, Figures>>& columns,
+                const Durations& d) {
+  const Figures& ref = columns[1].second;
+  std::vector<std::pair<std::string, std::vector<std::string>>> rows;
+  auto row = [&](const std::string& name, auto get, int decimals, bool ratio = true) {
+    std::vector<std::string> cells;
+    for (const auto& [label, f] : columns) {
+      cells.push_back(ratio && &f != &ref ? WithRatio(get(f), get(ref), decimals) : Number(get(f), decimals));
+    }
+    rows.emplace_back(name, cells);
+  };
+  row("highest rate, none lost (frames/s)", [](const Figures& f) { return f.max_rate; }, 0);
+  row("CPU per frame at 25/s (ms)", [](const Figures& f) { return f.cpu25_ms; }, 2);
+  row("CPU per frame at 240/s (ms)", [](const Figures& f) { return f.cpu240_ms; }, 2);
+  row("frames lost at 25/s + 240/s", [](const Figures& f) { return static_cast<double>(f.lost25 + f.lost240); }, 0,
+      false);
+  row("arrival to picture at 25/s, median (ms)", [](const Figures& f) { return f.lat_median_ms; }, 2);
+  row("arrival to picture at 25/s, p99 (ms)", [](const Figures& f) { return f.lat_p99_ms; }, 2);
+  row("arrival to picture at 240/s, median (ms)", [](const Figures& f) { return f.lat240_median_ms; }, 2);
+  row("arrival to picture at 240/s, p99 (ms)", [](const Figures& f) { return f.lat240_p99_ms; }, 2);
+  row("resident after " + std::to_string(d.memory_first) + " frames (MB)", [](const Figures& f) { return f.rss1_mb; },
+      1);
+  row("resident after " + std::to_string(d.memory_last) + " frames (MB)", [](const Figures& f) { return f.rss2_mb; },
+      1);
+  row("growth between the two (MB)", [](const Figures& f) { return f.rss2_mb - f.rss1_mb; }, 1, false);
+  row("worst 50 ms timer lateness at top rate (ms)",
+      [](const Figures& f) { return f.max_rate_late_us < 0 ? NAN : static_cast<double>(f.max_rate_late_us) / 1000; },
+      1, false);
+
+  std::size_t first = 0;
+  for (const auto& r : rows) first = std::max(first, r.first.size());
+  std::vector<std::size_t> widths;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    std::size_t w = columns[c].first.size();
+    for (const auto& r : rows) w = std::max(w, r.second[c].size());
+    widths.push_back(w + 2);
+  }
+  std::cout << "\n== " << title << " ==\n";
+  std::cout << std::string(first, ' ');
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    std::cout << std::string(widths[c] - columns[c].first.size(), ' ') << columns[c].first;
+  }
+  std::cout << "\n";
+  for (const auto& [name, cells] : rows) {
+    std::cout << name << std::string(first - name.size(), ' ');
+    for (std::size_t c = 0; c < cells.size(); ++c) std::cout << std::string(widths[c] - cells[c].size(), ' ') << cells[c];
+    std::cout << "\n";
+  }
+  for (const auto& [label, f] : columns) {
+    if (!f.note.empty()) std::cout << label << ": " << f.note << "\n";
+  }
+  std::cout.flush();
+}
+
+int Drive(const std::map<std::string, std::string>& options) {
+  const bool quick = options.count("--quick") != 0;
+  const Durations d = quick ? Quick() : Durations{};
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string view = options.count("--view") ? options.at("--view") :
+#ifdef PAVORIK_BENCH_QT
+                                                   "qt";
+#else
+                                                   "minimal";
+#endif
+  const std::string gst = FindProgram("gst-launch-1.0");
+  const bool only_ours = options.count("--ours-only") != 0;
+
+  struct FrameSet {
+    std::string title;
+    std::vector<std::string> frames;
+    bool memory;
+  };
+  std::vector<FrameSet> sets;
+  const std::string which = options.count("--sizes") ? options.at("--sizes") : "640x480,1280x720";
+  if (which.find("640x480") != std::string::npos) sets.push_back({"640x480", MakeFrames(1, 50), true});
+  if (which.find("1280x720") != std::string::npos) sets.push_back({"1280x720", MakeFrames(4, 50), d.memory_large});
+  if (options.count("--frames-dir")) {
+    std::string error;
+    auto frames = ReadFrameFolder(options.at("--frames-dir"), error);
+    if (frames.empty()) {
+      std::cerr << error << std::endl;
+      return 1;
+    }
+    sets.push_back({"folder " + options.at("--frames-dir"), std::move(frames), false});
+  }
+
+  std::cout << "frame path benchmark (" << (quick ? "quick" : "full") << "), our view: " << view
+            << ", socket buffer asked: " << kReceiveBuffer << " bytes, system cap (net.core.rmem_max): ";
+  {
+    std::ifstream cap("/proc/sys/net/core/rmem_max");
+    std::string value;
+    cap >> value;
+    std::cout << (value.empty() ? "unknown" : value) << "\n";
+  }
+  if (gst.empty()) std::cout << "gst-launch-1.0 is not installed: the GStreamer column is skipped.\n";
+  std::cout << "Ratios in brackets: to the reference receiver of the same run. CPU is every thread of the\n"
+               "receiving process (/proc/<pid>/task/*/schedstat) over the run, divided by the frames sent.\n"
+               "Arrival to picture: the sender's clock just before each datagram is sent (on loopback the\n"
+               "system queues it at the receiver within that call) to the moment the picture is ready (our\n"
+               "handler returned / the reference's decode returned), same steady clock, frames paired by\n"
+               "order in runs without loss.\n";
+  std::cout.flush();
+
+  for (const FrameSet& set : sets) {
+    std::size_t bytes = 0;
+    for (const auto& f : set.frames) bytes += f.size();
+    const std::string title = set.title + ", " + std::to_string(set.frames.size()) + " frames of " +
+                              Number(static_cast<double>(bytes) / static_cast<double>(set.frames.size()) / 1024, 1) +
+                              " kB on average";
+    std::cerr << title << std::endl;
+    std::vector<std::pair<std::string, Figures>> columns;
+    std::cerr << " ours" << std::endl;
+    columns.emplace_back("ours (" + view + ")", Measure(Kind::kOurs, self, view, gst, set.frames, d, set.memory));
+    if (!only_ours) {
+      std::cerr << " reference" << std::endl;
+      columns.emplace_back("reference", Measure(Kind::kReference, self, view, gst, set.frames, d, set.memory));
+    } else {
+      columns.emplace_back("reference", Figures{});
+    }
+    if (!gst.empty() && !only_ours) {
+      std::cerr << " gstreamer" << std::endl;
+      Figures g = Measure(Kind::kGStreamer, self, view, gst, set.frames, d, set.memory);
+      g.note += (g.note.empty() ? "" : "; ") + std::string("latency and timer lateness not measured (no hook)");
+      columns.emplace_back("gstreamer", g);
+    }
+    PrintTable(title, columns, d);
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace pavorik::bench
+
+int main(int argc, char** argv) {
+  std::map<std::string, std::string> options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--", 0) != 0) continue;
+    if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) options[arg] = argv[++i];
+    else options[arg] = "";
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+  if (options.count("--child")) {
+    const std::string role = options["--child"];
+    const std::string port = options["--port"];
+    if (role == "ours") return pavorik::bench::RunOurs(port, options.count("--view") ? options["--view"] : "minimal");
+    if (role == "reference") return pavorik::bench::RunReference(port);
+    return 2;
+  }
+  return pavorik::bench::Drive(options);
+}

@@ -1,0 +1,146 @@
+// The parts of the frame path one at a time: the decode at the two frame sizes, the
+// window thread's work for one frame in TForm1, and the hand-over of a packet to the
+// window's thread through the dispatcher.
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <atomic>
+#include <ctime>
+#include <memory>
+#include <thread>
+
+#include "bench/bench_support.h"
+#include "platform/queue_dispatcher.h"
+#include "storage/mxstorage.h"
+#include "viewer/form1.h"
+#include "viewer/jpeg_decoder.h"
+
+namespace pavorik::bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<std::string>& Frames(int resolution) {
+  static const std::vector<std::string> vga = MakeFrames(1, 16);
+  static const std::vector<std::string> hd = MakeFrames(4, 16);
+  return resolution == 1 ? vga : hd;
+}
+
+void SetFrameCounters(benchmark::State& state, const std::vector<std::string>& frames) {
+  std::size_t bytes = 0;
+  for (const auto& f : frames) bytes += f.size();
+  state.counters["frame_kB"] = static_cast<double>(bytes) / static_cast<double>(frames.size()) / 1024;
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Our decoder into a reused picture.
+void BM_Decode(benchmark::State& state) {
+  const auto& frames = Frames(static_cast<int>(state.range(0)));
+  JpegDecoder decoder;
+  Picture picture;
+  std::string error;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& f = frames[i++ % frames.size()];
+    if (!decoder.Decode({reinterpret_cast<const std::uint8_t*>(f.data()), f.size()}, picture, error))
+      state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(picture.pixels.data());
+  }
+  SetFrameCounters(state, frames);
+}
+BENCHMARK(BM_Decode)->Arg(1)->Arg(4)->ArgName("resolution")->Unit(benchmark::kMillisecond);
+
+// Bare TurboJPEG to BGRX with the same flags: the floor for the decode.
+void BM_BareTurboJpeg(benchmark::State& state) {
+  const auto& frames = Frames(static_cast<int>(state.range(0)));
+  tjhandle handle = tjInitDecompress();
+  std::vector<unsigned char> pixels;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& f = frames[i++ % frames.size()];
+    const auto* bytes = reinterpret_cast<const unsigned char*>(f.data());
+    int w = 0, h = 0, s = 0, c = 0;
+    tjDecompressHeader3(handle, bytes, f.size(), &w, &h, &s, &c);
+    pixels.resize(static_cast<std::size_t>(w) * h * 4);
+    tjDecompress2(handle, bytes, f.size(), pixels.data(), w, w * 4, h, TJPF_BGRX, TJFLAG_FASTDCT);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  tjDestroy(handle);
+  SetFrameCounters(state, frames);
+}
+BENCHMARK(BM_BareTurboJpeg)->Arg(1)->Arg(4)->ArgName("resolution")->Unit(benchmark::kMillisecond);
+
+// An endpoint that is never started: the handler is called directly.
+class IdleEndpoint : public UdpEndpoint {
+ public:
+  bool UDPActive() const override { return false; }
+  void SetUDPActive(bool) override {}
+  void SetUDPLocalIP(std::string) override {}
+  void SetUDPRxPort(std::string) override {}
+  void SetUDPLineEndTx(std::string) override {}
+  void SetUDPLineEndRx(std::string) override {}
+  const std::string& pcIP() const override { return ip_; }
+  const std::vector<std::string>& pcIPs() override { return ips_; }
+  void UDPServerSendTo(const std::string&, const std::string&, const std::string&) override {}
+  void UDPClientSendTo(const std::string&, const std::string&, const std::string&) override {}
+
+ private:
+  std::string ip_ = "127.0.0.1";
+  std::vector<std::string> ips_{ip_};
+};
+
+// Everything the window's thread does for one frame: marks, watchdog, texts, decode,
+// the picture to the view.
+void BM_OwnerSideFrame(benchmark::State& state) {
+  const auto& frames = Frames(static_cast<int>(state.range(0)));
+  auto dispatcher = std::make_shared<QueueDispatcher>();
+  auto application = std::make_shared<QuietApplication>();
+  MinimalView view;
+  IdleEndpoint video, discovery;
+  TmxStorage storage;
+  TForm1 form(ViewerHost{dispatcher, application, std::make_shared<SteadyClock>(), [] { return std::tm{}; }}, view,
+              video, discovery, storage);
+  view.ListAdd("127.0.0.1", kMarkIdle);
+  std::string response;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& f = frames[i++ % frames.size()];
+    form.ZelUDPS1GetPacketUDP(nullptr, f, std::string(), "127.0.0.1", "3344", response);
+  }
+  if (view.pictures != static_cast<std::uint64_t>(state.iterations())) state.SkipWithError("a frame was not shown");
+  SetFrameCounters(state, frames);
+}
+BENCHMARK(BM_OwnerSideFrame)->Arg(1)->Arg(4)->ArgName("resolution")->Unit(benchmark::kMillisecond);
+
+// A thread handing work to the owner's thread and waiting for it, as the receive
+// thread hands over every packet: the round trip of QueueDispatcher::Invoke.
+void BM_InvokeHandOver(benchmark::State& state) {
+  std::atomic<QueueDispatcher*> published{nullptr};
+  std::atomic<bool> stop{false};
+  std::thread owner([&] {
+    QueueDispatcher dispatcher;
+    published = &dispatcher;
+    while (!stop) {
+      dispatcher.WaitForWork(10ms);
+      dispatcher.ProcessPending();
+    }
+    published = nullptr;
+  });
+  while (!published) std::this_thread::yield();
+  QueueDispatcher& dispatcher = *published;
+  std::string packet(22000, 'x'), slot;
+  for (auto _ : state) {
+    // The payload is swapped in and back, as the endpoint does.
+    dispatcher.Invoke([&] { packet.swap(slot); });
+    benchmark::DoNotOptimize(slot.data());
+  }
+  stop = true;
+  owner.join();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_InvokeHandOver)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+}  // namespace pavorik::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,24 @@
+#pragma once
+// The receivers the frame path benchmark compares, each run as a child process of the
+// driver so that its CPU time and memory are its own:
+//  - ours: TZelUDPS with its receive thread, handing each datagram to TForm1 on the
+//    window's thread, which decodes it and gives the picture to the view;
+//  - reference: recvfrom and tjDecompress2 to BGRX on one thread, the same socket
+//    receive buffer.
+// A child talks to the driver by lines: it prints "READY" once bound, then answers
+// "MARK" (start counting anew) with "OK" and "STATS" with
+//   frames <n> late_us <worst timer lateness> times <ready time of frame 1> ...
+// (steady clock, nanoseconds), and ends on "QUIT".
+#include <string>
+
+namespace pavorik::bench {
+
+// The receive buffer every receiver asks for, as the endpoint does.
+inline constexpr int kReceiveBuffer = 4 << 20;
+// Ready times kept per counting period; later frames are counted but not timed.
+inline constexpr std::size_t kMaxTimedFrames = 20000;
+
+int RunOurs(const std::string& port, const std::string& view);
+int RunReference(const std::string& port);
+
+}  // namespace pavorik::bench
