@@ -15,7 +15,8 @@ TForm1::TForm1(ViewerHost host, MainView& view, UdpEndpoint& udps1, UdpEndpoint&
       ZelUDPS2(udps2),
       mxStorage1(storage),
       FTimer1(FHost.dispatcher->CreateTimer()),
-      FTimer2(FHost.dispatcher->CreateTimer()) {
+      FTimer2(FHost.dispatcher->CreateTimer()),
+      FUpdateCheck(FHost.dispatcher, view, FHost.update, FHost.openWizard) {
   using namespace std::placeholders;
   ZelUDPS1.OnGetPacketUDP = std::bind(&TForm1::ZelUDPS1GetPacketUDP, this, _1, _2, _3, _4, _5, _6);
   ZelUDPS1.OnUDPStatus = std::bind(&TForm1::ZelUDPS1UDPStatus, this, _1, _2, _3, _4);
@@ -27,6 +28,7 @@ TForm1::TForm1(ViewerHost host, MainView& view, UdpEndpoint& udps1, UdpEndpoint&
   FTimer2->OnTimer = [this] { Timer2Timer(); };
   FView.OnTrackBarChange = [this] { tBarChange(); };
   FView.OnListRowColor = [this](int row) { return LV1RowColor(row); };
+  FView.OnPanelClick = [this](int index) { StatusBar1PanelClick(index); };
 }
 
 TForm1::~TForm1() {
@@ -37,9 +39,11 @@ TForm1::~TForm1() {
   ZelUDPS2.OnUDPStatus = nullptr;
   FView.OnTrackBarChange = nullptr;
   FView.OnListRowColor = nullptr;
+  FView.OnPanelClick = nullptr;
 }
 
 void TForm1::FormCreate() {
+  FUpdateCheck.Start();
   FView.SetItems(Control::ComboBox1, ZelUDPS1.pcIPs());
   FView.SetItemIndex(Control::ComboBox1, 0);
   FView.SetWidth(Control::pnlCamList, 0);
@@ -51,6 +55,8 @@ void TForm1::ShowControlPanel(bool Show) {
   if (!Show) FView.SetVisible(Control::grbxUDPsrv, true);
   FView.SetHeight(Control::pnlControlPanel, Show ? 103 : 70);
 }
+
+void TForm1::StatusBar1PanelClick(int PanelIndex) { FUpdateCheck.StatusBar1PanelClick(PanelIndex); }
 
 void TForm1::FormResize() { FView.Repaint(Control::grbxUDPsrv); }
 
