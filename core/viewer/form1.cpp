@@ -82,13 +82,17 @@ void TForm1::ScrollLogToEnd() {
   FView.MemoSetHideSelection(hideSelection);
 }
 
+const TMemoryStream& TForm1::StoredItemStream(const char* name) {
+  TmxStoredItem* item = mxStorage1.ItemByName(name);
+  if (!item) throw std::runtime_error(std::string("no stored picture ") + name);
+  return item->AsStream();
+}
+
 void TForm1::LoadStoredPicture(const char* name) {
   try {
-    TmxStoredItem* item = mxStorage1.ItemByName(name);
-    if (!item) throw std::runtime_error(std::string("no stored picture ") + name);
-    const TMemoryStream& stream = item->AsStream();
     std::string error;
-    if (!FDecoder.Decode(stream.Bytes(), FPicture, error)) throw std::runtime_error(name + (": " + error));
+    if (!FDecoder.Decode(StoredItemStream(name).Bytes(), FPicture, error))
+      throw std::runtime_error(name + (": " + error));
     FView.SetPicture(FPicture);
   } catch (const std::exception& e) {
     FHost.application->HandleException(e);
@@ -97,9 +101,7 @@ void TForm1::LoadStoredPicture(const char* name) {
 
 void TForm1::LoadStoredGlyph(Control button, const char* name) {
   try {
-    TmxStoredItem* item = mxStorage1.ItemByName(name);
-    if (!item) throw std::runtime_error(std::string("no stored picture ") + name);
-    FView.LoadGlyph(button, item->AsStream().Bytes());
+    FView.LoadGlyph(button, StoredItemStream(name).Bytes());
   } catch (const std::exception& e) {
     FHost.application->HandleException(e);
   }

@@ -112,6 +112,8 @@ class TForm1 {
  private:
   bool ShowFrame(std::string_view Data);
   bool SaveSnapshot(std::string_view Frame);
+  // The raw bytes of a stored picture; fails when the store lacks or cannot unpack it.
+  const TMemoryStream& StoredItemStream(const char* name);
   void LoadStoredPicture(const char* name);
   void LoadStoredGlyph(Control button, const char* name);
   void AppendLogLine(const std::string& text, bool bold, TColor color);
