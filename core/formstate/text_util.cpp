@@ -8,14 +8,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool IsPathDelimiter(char c) {
-#ifdef _WIN32
-  return c == '/' || c == '\\' || c == ':';
-#else
-  return c == '/';
-#endif
-}
-
 }  // namespace
 
 std::optional<std::int32_t> TextToInt(std::string_view text) {
@@ -47,13 +39,6 @@ std::string Trim(std::string_view text) {
   while (!text.empty() && low(text.front())) text.remove_prefix(1);
   while (!text.empty() && low(text.back())) text.remove_suffix(1);
   return std::string(text);
-}
-
-std::string ExtractFileName(std::string_view path) {
-  for (std::size_t i = path.size(); i > 0; --i) {
-    if (IsPathDelimiter(path[i - 1])) return std::string(path.substr(i));
-  }
-  return std::string(path);
 }
 
 std::string ChangeFileExt(std::string_view path, std::string_view ext) {

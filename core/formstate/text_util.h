@@ -6,7 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_names.h"
+
 namespace pavorik::formstate {
+
+using pavorik::ExtractFileName;
 
 // Decimal text of a 32-bit signed integer: optional blanks around, an optional sign and
 // digits only. Anything else, or a number out of range, gives nothing.
@@ -14,9 +18,6 @@ std::optional<std::int32_t> TextToInt(std::string_view text);
 
 // Removes leading and trailing blanks and control characters (every byte up to ' ').
 std::string Trim(std::string_view text);
-
-// The file name after the last folder separator ('/' and, on Windows, '\' and ':').
-std::string ExtractFileName(std::string_view path);
 
 // The path with its extension (from the last dot of the file name on) replaced by ext;
 // ext is appended when the file name has no dot.

@@ -7,32 +7,12 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/file_names.h"
 #include "storage/text.h"
 
 namespace pavorik {
 
 namespace {
-
-#ifdef _WIN32
-constexpr char kPathDelim = '\\';
-#else
-constexpr char kPathDelim = '/';
-#endif
-
-bool IsPathDelimiter(char c) {
-#ifdef _WIN32
-  return c == '\\' || c == '/' || c == ':';
-#else
-  return c == '/';
-#endif
-}
-
-std::string ExtractFileName(const std::string& path) {
-  for (std::size_t i = path.size(); i > 0; --i) {
-    if (IsPathDelimiter(path[i - 1])) return path.substr(i);
-  }
-  return path;
-}
 
 // A name that stays inside the folder it is joined to, whatever system wrote it.
 bool StaysInFolder(const std::string& name) {

@@ -196,15 +196,12 @@ std::string UdpSocket::RecvPacket(int ms) {
   return out;
 }
 
-std::string UdpSocket::RecvTerminated(int ms, std::string_view terminator) {
-  if (terminator.empty()) return RecvPacket(ms);
+std::string UdpSocket::ReadPiece(int ms, const std::function<bool(std::string& piece)>& take) {
   using clock = std::chrono::steady_clock;
   const auto deadline = clock::now() + std::chrono::milliseconds(std::max(ms, 0));
   for (;;) {
-    std::size_t at = buffer_.find(terminator);
-    if (at != std::string::npos) {
-      std::string piece = buffer_.substr(0, at);
-      buffer_.erase(0, at + terminator.size());
+    std::string piece;
+    if (take(piece)) {
       Succeed();
       return piece;
     }
@@ -217,33 +214,34 @@ std::string UdpSocket::RecvTerminated(int ms, std::string_view terminator) {
   }
 }
 
+std::string UdpSocket::RecvTerminated(int ms, std::string_view terminator) {
+  if (terminator.empty()) return RecvPacket(ms);
+  return ReadPiece(ms, [&](std::string& piece) {
+    const std::size_t at = buffer_.find(terminator);
+    if (at == std::string::npos) return false;
+    piece = buffer_.substr(0, at);
+    buffer_.erase(0, at + terminator.size());
+    return true;
+  });
+}
+
 std::string UdpSocket::RecvString(int ms) {
   if (!convert_line_end_) return RecvTerminated(ms, "\r\n");
-  using clock = std::chrono::steady_clock;
-  const auto deadline = clock::now() + std::chrono::milliseconds(std::max(ms, 0));
-  for (;;) {
-    std::size_t at = buffer_.find_first_of("\r\n");
-    if (at != std::string::npos) {
-      std::string line = buffer_.substr(0, at);
-      std::size_t end = at + 1;
-      if (buffer_[at] == '\r') {
-        if (end < buffer_.size()) {
-          if (buffer_[end] == '\n') ++end;
-        } else {
-          skip_leading_lf_ = true;
-        }
+  return ReadPiece(ms, [&](std::string& line) {
+    const std::size_t at = buffer_.find_first_of("\r\n");
+    if (at == std::string::npos) return false;
+    line = buffer_.substr(0, at);
+    std::size_t end = at + 1;
+    if (buffer_[at] == '\r') {
+      if (end < buffer_.size()) {
+        if (buffer_[end] == '\n') ++end;
+      } else {
+        skip_leading_lf_ = true;
       }
-      buffer_.erase(0, end);
-      Succeed();
-      return line;
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-    if (left < 0) {
-      Fail(ETIMEDOUT);
-      return {};
-    }
-    if (!ReadDatagramIntoBuffer(static_cast<int>(left))) return {};
-  }
+    buffer_.erase(0, end);
+    return true;
+  });
 }
 
 std::string UdpSocket::GetRemoteSinIP() const {

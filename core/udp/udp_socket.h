@@ -4,6 +4,7 @@
 // a default destination and sends. Every operation leaves its outcome in LastError
 // (0 for success) and LastErrorDesc, the way failures travel as data here.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -81,6 +82,8 @@ class UdpSocket {
   bool FailText(int error, std::string text);
   bool Succeed();
   bool WaitReadable(int ms);
+  // Reads datagrams into buffer_ until take() cuts a piece from it, or ms pass.
+  std::string ReadPiece(int ms, const std::function<bool(std::string& piece)>& take);
   // Reads one datagram and appends it to buffer_; false on error.
   bool ReadDatagramIntoBuffer(int ms);
   static bool Resolve(const std::string& address, const std::string& port, sockaddr_in& out, int& error,

@@ -15,7 +15,8 @@ TForm1::TForm1(ViewerHost host, MainView& view, UdpEndpoint& udps1, UdpEndpoint&
       ZelUDPS2(udps2),
       mxStorage1(storage),
       FTimer1(FHost.dispatcher->CreateTimer()),
-      FTimer2(FHost.dispatcher->CreateTimer()) {
+      FTimer2(FHost.dispatcher->CreateTimer()),
+      FUpdateCheck(FHost.dispatcher, view, FHost.update, FHost.openWizard) {
   using namespace std::placeholders;
   ZelUDPS1.OnGetPacketUDP = std::bind(&TForm1::ZelUDPS1GetPacketUDP, this, _1, _2, _3, _4, _5, _6);
   ZelUDPS1.OnUDPStatus = std::bind(&TForm1::ZelUDPS1UDPStatus, this, _1, _2, _3, _4);
@@ -27,6 +28,7 @@ TForm1::TForm1(ViewerHost host, MainView& view, UdpEndpoint& udps1, UdpEndpoint&
   FTimer2->OnTimer = [this] { Timer2Timer(); };
   FView.OnTrackBarChange = [this] { tBarChange(); };
   FView.OnListRowColor = [this](int row) { return LV1RowColor(row); };
+  FView.OnPanelClick = [this](int index) { StatusBar1PanelClick(index); };
 }
 
 TForm1::~TForm1() {
@@ -37,9 +39,11 @@ TForm1::~TForm1() {
   ZelUDPS2.OnUDPStatus = nullptr;
   FView.OnTrackBarChange = nullptr;
   FView.OnListRowColor = nullptr;
+  FView.OnPanelClick = nullptr;
 }
 
 void TForm1::FormCreate() {
+  FUpdateCheck.Start();
   FView.SetItems(Control::ComboBox1, ZelUDPS1.pcIPs());
   FView.SetItemIndex(Control::ComboBox1, 0);
   FView.SetWidth(Control::pnlCamList, 0);
@@ -51,6 +55,8 @@ void TForm1::ShowControlPanel(bool Show) {
   if (!Show) FView.SetVisible(Control::grbxUDPsrv, true);
   FView.SetHeight(Control::pnlControlPanel, Show ? 103 : 70);
 }
+
+void TForm1::StatusBar1PanelClick(int PanelIndex) { FUpdateCheck.StatusBar1PanelClick(PanelIndex); }
 
 void TForm1::FormResize() { FView.Repaint(Control::grbxUDPsrv); }
 
@@ -76,13 +82,17 @@ void TForm1::ScrollLogToEnd() {
   FView.MemoSetHideSelection(hideSelection);
 }
 
+const TMemoryStream& TForm1::StoredItemStream(const char* name) {
+  TmxStoredItem* item = mxStorage1.ItemByName(name);
+  if (!item) throw std::runtime_error(std::string("no stored picture ") + name);
+  return item->AsStream();
+}
+
 void TForm1::LoadStoredPicture(const char* name) {
   try {
-    TmxStoredItem* item = mxStorage1.ItemByName(name);
-    if (!item) throw std::runtime_error(std::string("no stored picture ") + name);
-    const TMemoryStream& stream = item->AsStream();
     std::string error;
-    if (!FDecoder.Decode(stream.Bytes(), FPicture, error)) throw std::runtime_error(name + (": " + error));
+    if (!FDecoder.Decode(StoredItemStream(name).Bytes(), FPicture, error))
+      throw std::runtime_error(name + (": " + error));
     FView.SetPicture(FPicture);
   } catch (const std::exception& e) {
     FHost.application->HandleException(e);
@@ -91,9 +101,7 @@ void TForm1::LoadStoredPicture(const char* name) {
 
 void TForm1::LoadStoredGlyph(Control button, const char* name) {
   try {
-    TmxStoredItem* item = mxStorage1.ItemByName(name);
-    if (!item) throw std::runtime_error(std::string("no stored picture ") + name);
-    FView.LoadGlyph(button, item->AsStream().Bytes());
+    FView.LoadGlyph(button, StoredItemStream(name).Bytes());
   } catch (const std::exception& e) {
     FHost.application->HandleException(e);
   }

@@ -14,10 +14,19 @@
 #include "platform/timer.h"
 #include "storage/mxstorage.h"
 #include "udp/udp_endpoint.h"
+#include "update/update_check.h"
+#include "update/web_update.h"
 #include "viewer/jpeg_decoder.h"
 #include "viewer/view.h"
 
 namespace pavorik {
+
+// Update settings that name no server: the check fails at once, without any traffic.
+inline UpdateSettings UpdateSettingsWithoutServer() {
+  UpdateSettings settings;
+  settings.host.clear();
+  return settings;
+}
 
 // The platform services the window's logic works with.
 struct ViewerHost {
@@ -25,6 +34,10 @@ struct ViewerHost {
   std::shared_ptr<Application> application;
   std::shared_ptr<Clock> clock;        // millisecond ticks for the pumped waits
   std::function<std::tm()> localTime;  // the local date and time now
+  // Where the update check asks. The program passes the build's server; tests and the
+  // demo keep the default, so that nothing leaves the machine.
+  UpdateSettings update = UpdateSettingsWithoutServer();
+  std::function<void()> openWizard;    // shows the update wizard modally
 };
 
 class TForm1 {
@@ -39,6 +52,7 @@ class TForm1 {
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormResize();
   void ShowControlPanel(bool Show);
+  void StatusBar1PanelClick(int PanelIndex);
 
   // Connections: servers, discovery, the camera list, the watchdog and the restart.
   void btnSrvStartClick();
@@ -93,10 +107,13 @@ class TForm1 {
 
   Timer& Timer1() { return *FTimer1; }
   Timer& Timer2() { return *FTimer2; }
+  TUpdateCheck& UpdateCheck() { return FUpdateCheck; }
 
  private:
   bool ShowFrame(std::string_view Data);
   bool SaveSnapshot(std::string_view Frame);
+  // The raw bytes of a stored picture; fails when the store lacks or cannot unpack it.
+  const TMemoryStream& StoredItemStream(const char* name);
   void LoadStoredPicture(const char* name);
   void LoadStoredGlyph(Control button, const char* name);
   void AppendLogLine(const std::string& text, bool bold, TColor color);
@@ -113,6 +130,7 @@ class TForm1 {
   TmxStorage& mxStorage1;
   std::unique_ptr<Timer> FTimer1;
   std::unique_ptr<Timer> FTimer2;
+  TUpdateCheck FUpdateCheck;
   JpegDecoder FDecoder;
   Picture FPicture;  // imgCam shows this buffer
 };

@@ -2,6 +2,8 @@
 // the camera restart.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "viewer_fixture.h"
 
 namespace pavorik::testing {
@@ -261,6 +263,21 @@ TEST_F(Connections, RestartEndsEarlyWhenTheCameraAnswers) {
   dispatcher->RunFor(1000ms);
   EXPECT_EQ(video.clientSends.size(), 1u);
   EXPECT_EQ(view.cursor, TCursor::crDefault);
+}
+
+// The window starts the update check; its answer shows on panel 3, and only a click on
+// panel 3 opens the wizard.
+TEST_F(Connections, UpdateCheckAndPanelClicks) {
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  while (view.panels[3].empty() && std::chrono::steady_clock::now() < deadline) {
+    dispatcher->ProcessPending();
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(view.panels[3], "It's current ver. of Pavorik " + form->UpdateCheck().VersionText() + " (web check error)");
+  for (int panel = 0; panel < 3; ++panel) view.OnPanelClick(panel);
+  EXPECT_EQ(wizardsOpened, 0);
+  view.OnPanelClick(3);
+  EXPECT_EQ(wizardsOpened, 1);
 }
 
 TEST_F(Connections, ListColumnAndRowColours) {

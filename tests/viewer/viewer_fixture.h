@@ -64,6 +64,7 @@ class ViewerTest : public ::testing::Test {
     std::filesystem::create_directories(folder);
     application->exeName = (folder / "Pavorik.exe").string();
     ViewerHost host{dispatcher, application, clock, [this] { return localTime; }};
+    host.openWizard = [this] { ++wizardsOpened; };
     form = std::make_unique<TForm1>(host, view, video, discovery, storage);
     form->FormCreate();
   }
@@ -106,6 +107,7 @@ class ViewerTest : public ::testing::Test {
   TmxStorage storage;
   std::filesystem::path folder;
   std::unique_ptr<TForm1> form;
+  int wizardsOpened = 0;
 };
 
 }  // namespace pavorik::testing
