@@ -12,7 +12,9 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   pavorik::SetUpApplication(app);
-  pavorik::Program program;
+  pavorik::ProgramConfig config;
+  config.update = pavorik::UpdateSettings();  // the build's update server
+  pavorik::Program program(config);
   program.Show();
   return program.Exec();
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "udp/endpoint_thread.h"
+#include "update/update_wizard.h"
 
 namespace pavorik {
 namespace {
@@ -88,7 +89,9 @@ Program::Program(ProgramConfig config) {
   zelFormSR1_->SetIniFileName(TZelFormSR::kAppIniName);
   zelFormSR1_->SetTypeIniName(TApplicationIniName::asAppIniName);
 
-  logic_ = std::make_unique<ViewerLogic>(dispatcher_, application_, *window_, *zelUDPS1_, *zelUDPS2_, window_.get());
+  logic_ = std::make_unique<ViewerLogic>(dispatcher_, application_, *window_, *zelUDPS1_, *zelUDPS2_, window_.get(),
+                                         config.update,
+                                         [this, settings = config.update] { ExecuteUpdateWizard(window_.get(), settings); });
   Wire();
   logic_->ShowStartPictures();
 

@@ -30,6 +30,9 @@ struct ProgramConfig {
   std::shared_ptr<AdapterSource> adapters;  // null: the system's adapters
   std::shared_ptr<QtApplication> application;  // null: a plain QtApplication
   TFormStateServices formState;             // empty members: the real ones
+  // Where the update check and the wizard ask. The program sets the build's server;
+  // the default names none, so that the demo and tests never leave the machine.
+  UpdateSettings update = UpdateSettingsWithoutServer();
 };
 
 class Program {

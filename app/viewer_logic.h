@@ -10,6 +10,7 @@
 #include "platform/component.h"
 #include "platform/dispatcher.h"
 #include "udp/udp_endpoint.h"
+#include "update/web_update.h"
 #include "viewer/view.h"
 
 namespace pavorik {
@@ -17,9 +18,11 @@ namespace pavorik {
 class ViewerLogic {
  public:
   // Reads the resource store mxStorage1 (owned by owner) and builds the logic on the
-  // view and the two endpoints. A store that cannot be read is reported to app.
+  // view and the two endpoints. A store that cannot be read is reported to app. The
+  // update check asks the server of update; openWizard shows the update wizard.
   ViewerLogic(std::shared_ptr<Dispatcher> dispatcher, std::shared_ptr<Application> app, MainView& view,
-              UdpEndpoint& ZelUDPS1, UdpEndpoint& ZelUDPS2, TComponent* owner);
+              UdpEndpoint& ZelUDPS1, UdpEndpoint& ZelUDPS2, TComponent* owner, UpdateSettings update,
+              std::function<void()> openWizard);
   ~ViewerLogic();
   ViewerLogic(const ViewerLogic&) = delete;
   ViewerLogic& operator=(const ViewerLogic&) = delete;

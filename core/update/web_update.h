@@ -31,6 +31,14 @@ struct UpdateSettings {
   std::string WizardURL() const { return "https://" + host + wizardPath; }
 };
 
+// Settings that name no server: a check fails at once, without any traffic. Tests and
+// the loopback demo use them, so that nothing leaves the machine.
+inline UpdateSettings UpdateSettingsWithoutServer() {
+  UpdateSettings settings;
+  settings.host.clear();
+  return settings;
+}
+
 // The folder of the running program file.
 std::filesystem::path ProgramFolder();
 

@@ -21,13 +21,6 @@
 
 namespace pavorik {
 
-// Update settings that name no server: the check fails at once, without any traffic.
-inline UpdateSettings UpdateSettingsWithoutServer() {
-  UpdateSettings settings;
-  settings.host.clear();
-  return settings;
-}
-
 // The platform services the window's logic works with.
 struct ViewerHost {
   std::shared_ptr<Dispatcher> dispatcher;
