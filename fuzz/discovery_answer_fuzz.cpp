@@ -3,10 +3,10 @@
 // double clicks in between. The camera list must only ever hold addresses read from
 // answers, each once, in ascending order.
 //
-// Input: operations until the bytes run out. Each starts with one byte: op % 4 == 0 a
-// refresh (the list is cleared), 1 a double click on row (next byte), 2 a frame from a
-// listed row (next byte), 3 and anything else a datagram (a short piece) into the
-// discovery port.
+// Input: operations until the bytes run out. Each starts with one byte: op % 8 == 0 a
+// refresh (the list is cleared and a sweep queued, the slowest step), 1 a double click
+// on row (next byte), 2 a frame from a listed row (next byte), anything else a
+// datagram (a short piece) into the discovery port.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -60,13 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TForm1 form(ViewerHost{dispatcher, application, clock, [] { return std::tm{}; }}, view, video, discovery, storage);
 
   std::set<std::string> answered;  // every address an answer gave since the last refresh
-  for (int op = 0; op < 64 && !in.Empty(); ++op) {
+  for (int op = 0; op < 32 && !in.Empty(); ++op) {
     const std::uint8_t kind = in.Byte();
-    if (kind % 4 == 0) {
+    if (kind % 8 == 0) {
       form.Button3Click();
       answered.clear();
       Check(view.ListCount() == 0);
-    } else if (kind % 4 == 1) {
+    } else if (kind % 8 == 1) {
       if (view.ListCount() == 0) continue;
       const int row = in.Byte() % view.ListCount();
       view.SelectRow(view.ListAddress(row));
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // One detach request for every row, then the attach to the chosen camera.
       Check(video.clientSends.size() == before + static_cast<std::size_t>(view.ListCount()) + 1);
       Check(video.clientSends.back().ip == chosen && form.CamIP == chosen);
-    } else if (kind % 4 == 2) {
+    } else if (kind % 8 == 2) {
       if (view.ListCount() == 0) continue;
       const int row = in.Byte() % view.ListCount();
       video.RaisePacket(in.ShortPiece(), view.ListAddress(row));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace pavorik {
@@ -132,6 +133,19 @@ SchemaState CheckSchema(sqlite3* db, std::string& error) {
   if (sqlite3_column_int(tables.Raw(), 0) == 0) return SchemaState::Empty;
   error = "the database holds tables of another program";
   return SchemaState::Refused;
+}
+
+// Inside a transaction: whether SQLite finds the whole database sound.
+bool IsIntact(sqlite3* db, std::string& error) {
+  Statement check(db, "PRAGMA integrity_check(1)");
+  if (check.Step() != SQLITE_ROW) {
+    error = check.Error();
+    return false;
+  }
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check.Raw(), 0));
+  if (text != nullptr && std::string_view(text) == "ok") return true;
+  error = std::string("the store is damaged: ") + (text != nullptr ? text : "");
+  return false;
 }
 
 bool MakeFolders(const std::filesystem::path& folder, std::string& error) {
@@ -283,6 +297,9 @@ bool SqliteUserStore::Write(const std::string& key, const std::string& name, con
   if (!Exec(db, "BEGIN IMMEDIATE", FLastError)) return false;
   SchemaState schema = CheckSchema(db, FLastError);
   if (schema == SchemaState::Refused) return false;
+  // A damaged file can still open and take a write that then never reads back; the
+  // store is small, so every write checks it whole first and leaves a damaged one alone.
+  if (schema == SchemaState::Ours && !IsIntact(db, FLastError)) return false;
   if (schema == SchemaState::Empty) {
     if (value == nullptr) return true;
     if (!Exec(db, kCreateSchema, FLastError)) return false;
