@@ -123,9 +123,10 @@ void UdpSocket::SetReceiveBufferSize(int bytes) {
 
 bool UdpSocket::WaitReadable(int ms) {
   if (fd_ < 0) return Fail(EBADF);
-  pollfd p{fd_, POLLIN, 0};
+  pollfd p[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
   for (;;) {
-    int rc = ::poll(&p, 1, std::max(ms, 0));
+    int rc = ::poll(p, wake_fd_ >= 0 ? 2 : 1, std::max(ms, 0));
+    if (rc > 0 && p[1].revents != 0) return Fail(ETIMEDOUT);
     if (rc > 0) return Succeed();
     if (rc == 0) return Fail(ETIMEDOUT);
     if (errno != EINTR) return Fail(errno);

@@ -35,6 +35,9 @@ class UdpSocket {
   // Sets the option; leaves LastError as it was.
   void SetMulticastTTL(int ttl);
   void EnableBroadcast(bool enable);
+  // A descriptor that, once readable, ends every wait of this socket at once as a
+  // time-out; the owner of a reading thread uses it to stop the thread without delay.
+  void SetWakeHandle(int fd) { wake_fd_ = fd; }
   // Asks the system for a larger receive buffer; it may grant less.
   void SetReceiveBufferSize(int bytes);
 
@@ -90,6 +93,7 @@ class UdpSocket {
                       std::string& text);
 
   int fd_ = -1;
+  int wake_fd_ = -1;
   int timeout_ms_ = 0;
   bool convert_line_end_ = false;
   bool skip_leading_lf_ = false;

@@ -1,5 +1,9 @@
 #include "udp/udp_thread.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <exception>
 
 #include "udp/codepage.h"
@@ -16,11 +20,26 @@ constexpr int kSocketTimeoutMs = 20000;
 }  // namespace
 
 TUDPThread::TUDPThread(std::shared_ptr<EndpointShared> parent, std::string localIP, std::string localPort)
-    : FZelUDPS(std::move(parent)), FUDPLocalHostIP(std::move(localIP)), FUDPLocalPort(std::move(localPort)) {
+    : FZelUDPS(std::move(parent)),
+      stop_event_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      FUDPLocalHostIP(std::move(localIP)),
+      FUDPLocalPort(std::move(localPort)) {
   FUDPSrvSock.SetTimeout(kSocketTimeoutMs);
+  FUDPSrvSock.SetWakeHandle(stop_event_);
 }
 
-TUDPThread::~TUDPThread() = default;
+TUDPThread::~TUDPThread() {
+  if (stop_event_ >= 0) ::close(stop_event_);
+}
+
+void TUDPThread::Stop() {
+  F_STOP = true;
+  // Without the wake-up the thread would notice only at the end of its 10 ms poll,
+  // and a busy machine could make the owner's short wait give up on it.
+  // If the write fails, the thread still ends at its next poll.
+  const std::uint64_t one = 1;
+  if (stop_event_ >= 0 && ::write(stop_event_, &one, sizeof one) < 0) return;
+}
 
 void TUDPThread::UdpSrvSendTo(const std::string& ip, const std::string& port, const std::string& data) {
   std::lock_guard lock(FZelUDPS->csCriticalSection);

@@ -27,8 +27,8 @@ class TUDPThread : public EndpointThread {
   TUDPThread(std::shared_ptr<EndpointShared> parent, std::string localIP, std::string localPort);
   ~TUDPThread() override;
 
-  // Owner thread. Asks the thread to end at the start of its next cycle.
-  void Stop() { F_STOP = true; }
+  // Owner thread. Asks the thread to end; a wait for readiness in progress ends at once.
+  void Stop();
   // Owner thread. Queues one datagram under the endpoint's lock.
   void UdpSrvSendTo(const std::string& ip, const std::string& port, const std::string& data);
 
@@ -52,6 +52,7 @@ class TUDPThread : public EndpointThread {
   UdpSocket FUDPSrvSock;
   std::atomic<bool> F_STOP{false};
   std::atomic<bool> abandoned_{false};
+  int stop_event_ = -1;  // readable once Stop was called
   const std::string FUDPLocalHostIP;
   const std::string FUDPLocalPort;
   std::string FUDPData;  // terminator mode gathers into it

@@ -30,7 +30,7 @@ struct ViewerHost {
   // Where the update check asks. The program passes the build's server; tests and the
   // demo keep the default, so that nothing leaves the machine.
   UpdateSettings update = UpdateSettingsWithoutServer();
-  std::function<void()> openWizard;    // shows the update wizard modally
+  std::function<void()> openWizard = {};  // shows the update wizard modally
 };
 
 class TForm1 {
