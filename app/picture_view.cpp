@@ -22,7 +22,7 @@ void PictureView::SetPicture(const Picture& picture) {
   setAttribute(Qt::WA_OpaquePaintEvent, true);
   if (size() != image_.size())
     resize(image_.size());
-  update();
+  pacer_.Update(rect());
 }
 
 void PictureView::ClearPicture() {
@@ -32,6 +32,7 @@ void PictureView::ClearPicture() {
 }
 
 void PictureView::paintEvent(QPaintEvent* event) {
+  pacer_.Painted();
   if (image_.isNull()) return;
   QPainter painter(this);
   painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include "app/repaint_pacer.h"
 #include "viewer/view.h"
 
 namespace pavorik {
@@ -24,6 +25,7 @@ class PictureView : public QWidget {
 
  private:
   QImage image_;
+  RepaintPacer pacer_{this};  // frames faster than the screen are painted at its pace
 };
 
 }  // namespace pavorik

@@ -50,10 +50,12 @@ void StatusBar::Parse(Panel& panel) {
 void StatusBar::SetPanelText(int index, const std::string& text) {
   if (index < 0 || index >= kPanels) return;
   Panel& panel = At(panels_, index);
+  // The frame handler writes its texts for every frame, mostly unchanged.
+  if (panel.text == text) return;
   panel.text = text;
   Parse(panel);
   UpdateBlinkTimer();
-  update(PanelRect(index));
+  pacer_.Update(PanelRect(index));
 }
 
 std::string StatusBar::ShownText(int index) const {
@@ -106,6 +108,7 @@ QRect StatusBar::PanelRect(int index) const {
 }
 
 void StatusBar::paintEvent(QPaintEvent*) {
+  pacer_.Painted();
   QPainter painter(this);
   painter.fillRect(rect(), palette().window());
   painter.setPen(palette().color(QPalette::Mid));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/panel_markup.h"
+#include "app/repaint_pacer.h"
 
 namespace pavorik {
 
@@ -71,6 +72,7 @@ class StatusBar : public QWidget {
   int pressed_ = -1;
   bool blink_shown_ = true;
   QTimer blink_timer_;
+  RepaintPacer pacer_{this};  // text changes, at the screen's pace
 };
 
 }  // namespace pavorik
