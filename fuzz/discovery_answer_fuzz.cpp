@@ -57,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FakeView view;
   FakeEndpoint video, discovery;
   TmxStorage storage;
-  TForm1 form(ViewerHost{dispatcher, application, clock, [] { return std::tm{}; }}, view, video, discovery, storage);
+  ViewerHost host;
+  host.dispatcher = dispatcher;
+  host.application = application;
+  host.clock = clock;
+  host.localTime = [] { return std::tm{}; };
+  TForm1 form(host, view, video, discovery, storage);
 
   std::set<std::string> answered;  // every address an answer gave since the last refresh
   for (int op = 0; op < 32 && !in.Empty(); ++op) {

@@ -57,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::tm when{};
   when.tm_year = 125;
   when.tm_mday = 1;
-  TForm1 form(ViewerHost{dispatcher, application, clock, [&] { return when; }}, view, video, discovery, storage);
+  ViewerHost host;
+  host.dispatcher = dispatcher;
+  host.application = application;
+  host.clock = clock;
+  host.localTime = [&] { return when; };
+  TForm1 form(host, view, video, discovery, storage);
   form.CamIP = kCamera;
   form.SnapshotPending = (flags & 1) != 0;
   form.DisplayPaused = (flags & 2) != 0;

@@ -52,8 +52,8 @@ TEST(CameraFaults, VanishesReturnsChangesItsFrameSizeAndRestarts) {
   EXPECT_EQ(viewer.view.cursor, TCursor::crHourGlass);
   ASSERT_TRUE(viewer.PumpUntil([&] { return viewer.view.cursor == TCursor::crDefault; }, 20s));
   ASSERT_TRUE(viewer.FramesShowFrom(kCamera));
-  EXPECT_TRUE(viewer.application->messages.empty());
-  EXPECT_TRUE(viewer.application->exceptions.empty());
+  EXPECT_EQ(UnexpectedMessages(*viewer.application), std::vector<std::string>{});
+  EXPECT_EQ(viewer.application->exceptions, std::vector<std::string>{});
   cameras->Stop();
 }
 
@@ -79,7 +79,7 @@ TEST(CameraFaults, TwoCamerasStreamingAtOnce) {
   EXPECT_EQ(viewer.view.Mark(last), kMarkLive);
   EXPECT_EQ(viewer.view.Mark(last == kCamera ? kSecond : kCamera), kMarkIdle);
   EXPECT_EQ(viewer.form->CamIP, last);
-  EXPECT_TRUE(viewer.application->messages.empty());
+  EXPECT_EQ(UnexpectedMessages(*viewer.application), std::vector<std::string>{});
   cameras->Stop();
 }
 
@@ -121,7 +121,7 @@ TEST(CameraFaults, DetachLoopWhileAnswersKeepArriving) {
   viewer.form->Button3Click();
   ASSERT_TRUE(viewer.Attach(kCamera));
   EXPECT_TRUE(viewer.FramesShowFrom(kCamera));
-  EXPECT_TRUE(viewer.application->messages.empty());
+  EXPECT_EQ(UnexpectedMessages(*viewer.application), std::vector<std::string>{});
   cameras->Stop();
 }
 

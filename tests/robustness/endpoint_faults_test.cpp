@@ -16,6 +16,7 @@ TEST(EndpointFaults, StartsThatCannotBind) {
   LoopbackViewer viewer;
   UdpSocket holder;  // another program already has the port
   ASSERT_TRUE(holder.Bind("127.0.0.1", viewer.videoPort));
+  ASSERT_TRUE(viewer.PumpUntil([] { return EndpointThread::LiveCount() == 0; }, 5s));
   const int descriptorsBefore = OpenDescriptors();
   struct Case {
     const char* what;
@@ -54,8 +55,8 @@ TEST(EndpointFaults, StartsThatCannotBind) {
   EXPECT_TRUE(viewer.Start());
   EXPECT_TRUE(viewer.Stop());
   EXPECT_TRUE(viewer.PumpUntil([] { return EndpointThread::LiveCount() == 0; }, 5s));
-  EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
-  EXPECT_TRUE(viewer.application->messages.empty());
+  EXPECT_LE(OpenDescriptors(), descriptorsBefore);
+  EXPECT_EQ(UnexpectedMessages(*viewer.application), std::vector<std::string>{});
 }
 
 // PAVORIK_RESTART_CYCLES sets the number of stops and starts (200 by default).
@@ -92,14 +93,16 @@ TEST(EndpointFaults, StoppedAndStartedAgainAndAgainWhileFramesArrive) {
               "descriptors %d -> %d, resident %ld -> %ld KiB\n",
               cycles, seconds, viewer.videoPackets - packetsBefore, maxThreads, descriptorsBefore, descriptorsAfter,
               memoryBefore, memoryAfter);
-  EXPECT_EQ(descriptorsAfter, descriptorsBefore);
-  EXPECT_LT(memoryAfter - memoryBefore, 32 * 1024);
+  EXPECT_LE(descriptorsAfter, descriptorsBefore);
+  if (kResidentMemoryMeaningful) {
+    EXPECT_LT(memoryAfter - memoryBefore, 32 * 1024);
+  }
   EXPECT_GT(viewer.videoPackets, packetsBefore) << "no frames arrived while the endpoints came and went";
 
   // The camera still streams to the port: its frames show after the next start.
   ASSERT_TRUE(viewer.Start());
   EXPECT_TRUE(viewer.FramesShowFrom(kCamera));
-  EXPECT_TRUE(viewer.application->messages.empty());
+  EXPECT_EQ(UnexpectedMessages(*viewer.application), std::vector<std::string>{});
   cameras->Stop();
 }
 

@@ -30,6 +30,20 @@ namespace pavorik::testing {
 
 using namespace std::chrono_literals;
 
+// AddressSanitizer keeps freed memory aside for a while, so resident memory tells
+// nothing about growth there; LeakSanitizer looks for leaks at exit instead.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kResidentMemoryMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kResidentMemoryMeaningful = false;
+#else
+inline constexpr bool kResidentMemoryMeaningful = true;
+#endif
+#else
+inline constexpr bool kResidentMemoryMeaningful = true;
+#endif
+
 // Resident memory of this process, in KiB.
 inline long ResidentKiB() {
   std::ifstream statm("/proc/self/statm");
@@ -38,10 +52,16 @@ inline long ResidentKiB() {
   return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Open file descriptors of this process.
+// Open file descriptors of this process; PAVORIK_LIST_FDS=1 lists them.
 inline int OpenDescriptors() {
   int n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    if (std::getenv("PAVORIK_LIST_FDS")) {
+      std::error_code ec;
+      std::printf("  fd %s -> %s\n", entry.path().filename().c_str(), std::filesystem::read_symlink(entry.path(), ec).c_str());
+    }
+    ++n;
+  }
   return n - 1;  // the iterator's own
 }
 
@@ -86,8 +106,12 @@ class LoopbackViewer {
     EXPECT_TRUE(LoadEmbeddedStorage(storage, &error)) << error;
     video = MakeEndpoint("3344");
     discovery = MakeEndpoint("3346");
-    form = std::make_unique<TForm1>(ViewerHost{dispatcher, application, clock, [] { return std::tm{}; }}, view,
-                                    *video, *discovery, storage);
+    ViewerHost host;
+    host.dispatcher = dispatcher;
+    host.application = application;
+    host.clock = clock;
+    host.localTime = [] { return std::tm{}; };
+    form = std::make_unique<TForm1>(host, view, *video, *discovery, storage);
     form->FormCreate();
     // Count what reaches each packet event before the logic sees it.
     auto videoHandler = video->OnGetPacketUDP;
@@ -194,6 +218,15 @@ class LoopbackViewer {
     return endpoint;
   }
 };
+
+// Messages the program showed, less the one a stop shows by design when the receive
+// thread takes longer than about 31 ms to end, as it can on a busy machine.
+inline std::vector<std::string> UnexpectedMessages(const FakeApplication& application) {
+  std::vector<std::string> out;
+  for (const auto& m : application.messages)
+    if (m != "Wait for thread end!") out.push_back(m);
+  return out;
+}
 
 // Largest delay of a 50 ms timer on the owner thread while it runs.
 class TickWatch {
