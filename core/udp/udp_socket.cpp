@@ -121,14 +121,15 @@ void UdpSocket::SetReceiveBufferSize(int bytes) {
   if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
-bool UdpSocket::WaitReadable(int ms) {
+bool UdpSocket::WaitReadable(int ms, int event_fd) {
   if (fd_ < 0) return Fail(EBADF);
-  pollfd p[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  // poll ignores the entries whose descriptor is -1.
+  pollfd p[3] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}, {event_fd, POLLIN, 0}};
   for (;;) {
-    int rc = ::poll(p, wake_fd_ >= 0 ? 2 : 1, std::max(ms, 0));
+    int rc = ::poll(p, 3, std::max(ms, 0));
     if (rc > 0 && p[1].revents != 0) return Fail(ETIMEDOUT);
-    if (rc > 0) return Succeed();
-    if (rc == 0) return Fail(ETIMEDOUT);
+    if (rc > 0 && p[0].revents != 0) return Succeed();
+    if (rc >= 0) return Fail(ETIMEDOUT);
     if (errno != EINTR) return Fail(errno);
   }
 }
@@ -143,6 +144,13 @@ bool UdpSocket::CanRead(int ms) {
 bool UdpSocket::CanReadEx(int ms) {
   if (!buffer_.empty()) return Succeed();
   return CanRead(ms);
+}
+
+bool UdpSocket::CanReadExOrEvent(int ms, int event_fd) {
+  if (!buffer_.empty()) return Succeed();
+  if (WaitReadable(ms, event_fd)) return true;
+  if (last_error_ == ETIMEDOUT) Succeed();
+  return false;
 }
 
 bool UdpSocket::ReadDatagramIntoBuffer(int ms) {

@@ -46,6 +46,8 @@ class UdpSocket {
   bool CanRead(int ms);
   // As CanRead, but true at once while bytes read earlier are still buffered.
   bool CanReadEx(int ms);
+  // As CanReadEx, but the wait also ends, as a plain time-out, once event_fd is readable.
+  bool CanReadExOrEvent(int ms, int event_fd);
 
   // One datagram's bytes (buffered bytes first), waiting up to ms. A time-out or
   // socket error gives empty bytes with LastError set; an empty datagram gives empty
@@ -84,7 +86,8 @@ class UdpSocket {
   bool Fail(int error);
   bool FailText(int error, std::string text);
   bool Succeed();
-  bool WaitReadable(int ms);
+  // event_fd, when not -1, ends the wait as a time-out once it is readable.
+  bool WaitReadable(int ms, int event_fd = -1);
   // Reads datagrams into buffer_ until take() cuts a piece from it, or ms pass.
   std::string ReadPiece(int ms, const std::function<bool(std::string& piece)>& take);
   // Reads one datagram and appends it to buffer_; false on error.

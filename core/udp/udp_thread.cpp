@@ -14,6 +14,8 @@ namespace pavorik {
 namespace {
 
 constexpr int kReadyWaitMs = 10;
+// The longest idle wait; a datagram, a queued send and a stop each end it at once.
+constexpr int kIdleWaitMs = 1000;
 constexpr int kSuffixReadTimeoutMs = 100;
 constexpr int kSocketTimeoutMs = 20000;
 
@@ -22,6 +24,7 @@ constexpr int kSocketTimeoutMs = 20000;
 TUDPThread::TUDPThread(std::shared_ptr<EndpointShared> parent, std::string localIP, std::string localPort)
     : FZelUDPS(std::move(parent)),
       stop_event_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      queue_event_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       FUDPLocalHostIP(std::move(localIP)),
       FUDPLocalPort(std::move(localPort)) {
   FUDPSrvSock.SetTimeout(kSocketTimeoutMs);
@@ -30,6 +33,7 @@ TUDPThread::TUDPThread(std::shared_ptr<EndpointShared> parent, std::string local
 
 TUDPThread::~TUDPThread() {
   if (stop_event_ >= 0) ::close(stop_event_);
+  if (queue_event_ >= 0) ::close(queue_event_);
 }
 
 void TUDPThread::Stop() {
@@ -42,8 +46,13 @@ void TUDPThread::Stop() {
 }
 
 void TUDPThread::UdpSrvSendTo(const std::string& ip, const std::string& port, const std::string& data) {
-  std::lock_guard lock(FZelUDPS->csCriticalSection);
-  FUDPSendList.emplace_back(ip, data, port);
+  {
+    std::lock_guard lock(FZelUDPS->csCriticalSection);
+    FUDPSendList.emplace_back(ip, data, port);
+  }
+  // Ends an idle wait, so the datagram leaves now rather than after it.
+  const std::uint64_t one = 1;
+  if (queue_event_ >= 0 && ::write(queue_event_, &one, sizeof one) < 0) return;
 }
 
 void TUDPThread::Run() {
@@ -63,7 +72,7 @@ void TUDPThread::Execute() {
     FZelUDPS->CallOwner([&](TZelUDPS& endpoint) { endpoint.ThreadBound(error, text); });
     if (error == 0) {
       while (!F_STOP) {
-        if (FUDPSrvSock.CanReadEx(kReadyWaitMs)) ReceiveBurst();
+        if (WaitForDatagram()) ReceiveBurst();
         SendQueued();
       }
     }
@@ -72,6 +81,22 @@ void TUDPThread::Execute() {
   }
   FUDPSrvSock.CloseSocket();
   FreeQueue();
+}
+
+bool TUDPThread::WaitForDatagram() {
+  if (queue_event_ < 0) return FUDPSrvSock.CanReadEx(kReadyWaitMs);
+  std::uint64_t count = 0;
+  if (::read(queue_event_, &count, sizeof count) < 0) count = 0;  // drained; empty is fine
+  bool queued = false;
+  {
+    std::lock_guard lock(FZelUDPS->csCriticalSection);
+    queued = !FUDPSendList.empty();
+  }
+  // With sends queued the cycle keeps its 10 ms pace. With none, only a datagram, a
+  // queued send or a stop needs this thread, and each ends the wait at once: polling
+  // every 10 ms would wake an idle program a hundred times a second for nothing.
+  if (queued) return FUDPSrvSock.CanReadEx(kReadyWaitMs);
+  return FUDPSrvSock.CanReadExOrEvent(kIdleWaitMs, queue_event_);
 }
 
 std::string TUDPThread::Deliver(std::string& bytes, const std::string& peerIP, const std::string& peerPort) {

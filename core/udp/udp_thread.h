@@ -41,6 +41,8 @@ class TUDPThread : public EndpointThread {
 
  private:
   void Execute();
+  // Waits for the next cycle's datagram; true when one is ready.
+  bool WaitForDatagram();
   void ReceiveBurst();
   // Hands one packet to the owner; returns the event's Response. bytes is given back
   // with its storage, to be reused for the next datagram.
@@ -53,6 +55,7 @@ class TUDPThread : public EndpointThread {
   std::atomic<bool> F_STOP{false};
   std::atomic<bool> abandoned_{false};
   int stop_event_ = -1;  // readable once Stop was called
+  int queue_event_ = -1;  // readable once a datagram was queued since the last wait
   const std::string FUDPLocalHostIP;
   const std::string FUDPLocalPort;
   std::string FUDPData;  // terminator mode gathers into it
