@@ -327,6 +327,9 @@ class Receiver {
   void Mark() {
     if (Counts()) child_.Ask("MARK");
   }
+  void Probe(bool on) {
+    if (Counts()) child_.Ask(on ? "PROBE 1" : "PROBE 0");
+  }
 
   struct Stats {
     std::int64_t frames = 0;
@@ -452,7 +455,9 @@ double SearchRate(Receiver& receiver, const std::vector<std::string>& frames, co
     else bad = mid;
   }
   for (int attempt = 0; attempt < 6; ++attempt) {
+    receiver.Probe(true);
     const Phase phase = probe(good, d.confirm_s);
+    receiver.Probe(false);
     if (phase.Clean()) {
       late_us = phase.late_us;
       return good;
@@ -660,6 +665,17 @@ int main(int argc, char** argv) {
     else options[arg] = "";
   }
   ::signal(SIGPIPE, SIG_IGN);
+  if (options.count("--send-to")) {
+    // For profiling a receiver started by hand: frames at a rate for a while.
+    const int resolution = options.count("--sizes") && options["--sizes"] == "1280x720" ? 4 : 1;
+    const auto frames = pavorik::bench::MakeFrames(resolution, 50);
+    const double rate = options.count("--rate") ? std::stod(options["--rate"]) : 240;
+    const double seconds = options.count("--seconds") ? std::stod(options["--seconds"]) : 10;
+    pavorik::bench::Sender sender(std::stoi(options["--send-to"]));
+    std::vector<std::int64_t> times;
+    sender.Run(frames, rate, std::llround(rate * seconds), times);
+    return 0;
+  }
   if (options.count("--child")) {
     const std::string role = options["--child"];
     const std::string port = options["--port"];

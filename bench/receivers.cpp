@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -75,10 +76,14 @@ class Recorder {
 };
 
 // Reads the driver's commands until QUIT or the end of input, then sets quit.
-void ServeCommands(Recorder& recorder, std::atomic<bool>& quit) {
+// "PROBE 1" / "PROBE 0" switch the window thread's timer on and off.
+void ServeCommands(Recorder& recorder, std::atomic<bool>& quit, const std::function<void(bool)>& probe) {
   std::string line;
   while (std::getline(std::cin, line)) {
-    if (line == "MARK") {
+    if (line == "PROBE 1" || line == "PROBE 0") {
+      if (probe) probe(line == "PROBE 1");
+      std::cout << "OK" << std::endl;
+    } else if (line == "MARK") {
       recorder.Mark();
       std::cout << "OK" << std::endl;
     } else if (line == "STATS") {
@@ -90,21 +95,28 @@ void ServeCommands(Recorder& recorder, std::atomic<bool>& quit) {
   quit = true;
 }
 
-// A 50 ms timer on the window's thread; each tick reports how late it came.
+// A 50 ms timer on the window's thread; each tick reports how late it came. It runs
+// only while the driver asks, so its own wake-ups stay out of the CPU figures.
 class LatenessProbe {
  public:
-  LatenessProbe(Dispatcher& dispatcher, Recorder& recorder) : timer_(dispatcher.CreateTimer()) {
+  LatenessProbe(Dispatcher& dispatcher, Recorder& recorder) : dispatcher_(dispatcher), timer_(dispatcher.CreateTimer()) {
     timer_->SetInterval(50ms);
     timer_->OnTimer = [this, &recorder] {
       const auto now = std::chrono::steady_clock::now();
       recorder.Late(std::chrono::duration_cast<std::chrono::microseconds>(now - last_ - 50ms).count());
       last_ = now;
     };
-    last_ = std::chrono::steady_clock::now();
-    timer_->SetEnabled(true);
+  }
+  // Any thread.
+  void Switch(bool on) {
+    dispatcher_.Invoke([this, on] {
+      last_ = std::chrono::steady_clock::now();
+      timer_->SetEnabled(on);
+    });
   }
 
  private:
+  Dispatcher& dispatcher_;
   std::unique_ptr<Timer> timer_;
   std::chrono::steady_clock::time_point last_;
 };
@@ -182,7 +194,8 @@ int RunOursMinimal(const std::string& port) {
     return 1;
   LatenessProbe probe(*dispatcher, recorder);
   std::cout << "READY" << std::endl;
-  std::thread commands(ServeCommands, std::ref(recorder), std::ref(quit));
+  std::thread commands(ServeCommands, std::ref(recorder), std::ref(quit),
+                         [&probe](bool on) { probe.Switch(on); });
   while (!quit) {
     dispatcher->WaitForWork(50ms);
     dispatcher->ProcessPending();
@@ -227,7 +240,8 @@ int RunOursQt(const std::string& port) {
     if (!Bind(video, port, [] { QApplication::processEvents(QEventLoop::AllEvents, 5); })) return 1;
     LatenessProbe probe(program.Dispatcher(), recorder);
     std::cout << "READY" << std::endl;
-    std::thread commands(ServeCommands, std::ref(recorder), std::ref(quit));
+    std::thread commands(ServeCommands, std::ref(recorder), std::ref(quit),
+                         [&probe](bool on) { probe.Switch(on); });
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
       if (quit) QApplication::quit();
@@ -277,7 +291,7 @@ int RunReference(const std::string& port) {
   std::vector<unsigned char> datagram(65536);
   std::vector<unsigned char> pixels;
   std::cout << "READY" << std::endl;
-  std::thread commands(ServeCommands, std::ref(recorder), std::ref(quit));
+  std::thread commands(ServeCommands, std::ref(recorder), std::ref(quit), std::function<void(bool)>());
   while (!quit) {
     const ssize_t got = ::recv(fd, datagram.data(), datagram.size(), 0);
     if (got <= 0) continue;
