@@ -1,7 +1,11 @@
 // The parts of the frame path one at a time: the decode at the two frame sizes, the
 // window thread's work for one frame in TForm1, and the hand-over of a packet to the
 // window's thread through the dispatcher.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <turbojpeg.h>
 
 #include <atomic>
@@ -12,6 +16,7 @@
 #include "bench/bench_support.h"
 #include "platform/queue_dispatcher.h"
 #include "storage/mxstorage.h"
+#include "udp/udp_socket.h"
 #include "viewer/form1.h"
 #include "viewer/jpeg_decoder.h"
 
@@ -139,6 +144,32 @@ void BM_InvokeHandOver(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_InvokeHandOver)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One frame's datagram through the loopback into the receive thread's buffer: the
+// endpoint's read (UdpSocket::RecvPacketInto) with the sender's send in the same loop.
+void BM_ReceiveDatagram(benchmark::State& state) {
+  const std::string& frame = Frames(1).front();
+  UdpSocket socket;
+  socket.SetReceiveBufferSize(4 << 20);
+  if (!socket.Bind("127.0.0.1", "0")) {
+    state.SkipWithError("cannot bind");
+    return;
+  }
+  const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(socket.GetLocalSinPort()));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::connect(sender, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  std::string bytes;
+  for (auto _ : state) {
+    ::send(sender, frame.data(), frame.size(), 0);
+    if (!socket.RecvPacketInto(bytes, 100) || bytes.size() != frame.size()) state.SkipWithError("lost");
+  }
+  ::close(sender);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReceiveDatagram)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pavorik::bench
