@@ -32,13 +32,23 @@ using pavorik::fuzz::Check;
 constexpr const char* kCamera = "192.168.4.7";
 constexpr const char* kStranger = "192.168.4.99";
 
-const std::filesystem::path& Folder() {
-  static const std::filesystem::path folder = [] {
+// A scratch folder of this run, removed when the fuzzer exits.
+struct ScratchFolder {
+  std::filesystem::path path;
+  ScratchFolder() {
     auto f = std::filesystem::temp_directory_path() / ("pavorik-frame-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(f);
-    return f;
-  }();
-  return folder;
+    path = f;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+const std::filesystem::path& Folder() {
+  static const ScratchFolder folder;
+  return folder.path;
 }
 
 }  // namespace

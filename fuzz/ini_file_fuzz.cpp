@@ -25,14 +25,24 @@ namespace {
 using namespace pavorik;
 using pavorik::fuzz::Check;
 
-const std::filesystem::path& Folder() {
-  static const std::filesystem::path folder = [] {
+// A scratch folder of this run, removed when the fuzzer exits.
+struct ScratchFolder {
+  std::filesystem::path path;
+  ScratchFolder() {
     std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
     auto f = base / ("pavorik-ini-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(f);
-    return f;
-  }();
-  return folder;
+    path = f;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+const std::filesystem::path& Folder() {
+  static const ScratchFolder folder;
+  return folder.path;
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
