@@ -21,7 +21,7 @@ TEST(CameraFaults, VanishesReturnsChangesItsFrameSizeAndRestarts) {
   auto cameras = viewer.Cameras({kCamera});
   ASSERT_TRUE(viewer.Start());
   ASSERT_TRUE(viewer.Attach(kCamera));
-  ASSERT_TRUE(viewer.FramesShowFrom(kCamera));
+  ASSERT_TRUE(viewer.FramesShowFrom(kCamera)) << viewer.Describe();
 
   // Gone in the middle of its stream: the watchdog reports it and marks it lost.
   cameras->Stop();
@@ -34,7 +34,7 @@ TEST(CameraFaults, VanishesReturnsChangesItsFrameSizeAndRestarts) {
   cameras = viewer.Cameras({kCamera});
   viewer.form->Button3Click();
   ASSERT_TRUE(viewer.Attach(kCamera));
-  ASSERT_TRUE(viewer.FramesShowFrom(kCamera));
+  ASSERT_TRUE(viewer.FramesShowFrom(kCamera)) << viewer.Describe();
   EXPECT_EQ(viewer.view.Mark(kCamera), kMarkLive);
 
   // A new frame size shows in the next frames.
@@ -51,7 +51,7 @@ TEST(CameraFaults, VanishesReturnsChangesItsFrameSizeAndRestarts) {
   viewer.form->SpeedButton1Click();
   EXPECT_EQ(viewer.view.cursor, TCursor::crHourGlass);
   ASSERT_TRUE(viewer.PumpUntil([&] { return viewer.view.cursor == TCursor::crDefault; }, 20s));
-  ASSERT_TRUE(viewer.FramesShowFrom(kCamera));
+  ASSERT_TRUE(viewer.FramesShowFrom(kCamera)) << viewer.Describe();
   EXPECT_EQ(UnexpectedMessages(*viewer.application), std::vector<std::string>{});
   EXPECT_EQ(viewer.application->exceptions, std::vector<std::string>{});
   cameras->Stop();
@@ -62,7 +62,7 @@ TEST(CameraFaults, TwoCamerasStreamingAtOnce) {
   auto cameras = viewer.Cameras({kCamera, kSecond});
   ASSERT_TRUE(viewer.Start());
   ASSERT_TRUE(viewer.Attach(kCamera));
-  ASSERT_TRUE(viewer.FramesShowFrom(kCamera));
+  ASSERT_TRUE(viewer.FramesShowFrom(kCamera)) << viewer.Describe();
   ASSERT_TRUE(viewer.PumpUntil([&] { return viewer.view.IndexOf(kSecond) >= 0; }));
   // The second board is told to stream here too, as another copy of the program would.
   UdpSocket other;
@@ -120,7 +120,7 @@ TEST(CameraFaults, DetachLoopWhileAnswersKeepArriving) {
   // The real camera is still attached by the next double click and streams.
   viewer.form->Button3Click();
   ASSERT_TRUE(viewer.Attach(kCamera));
-  EXPECT_TRUE(viewer.FramesShowFrom(kCamera));
+  EXPECT_TRUE(viewer.FramesShowFrom(kCamera)) << viewer.Describe();
   EXPECT_EQ(UnexpectedMessages(*viewer.application), std::vector<std::string>{});
   cameras->Stop();
 }

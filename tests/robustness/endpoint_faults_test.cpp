@@ -65,7 +65,7 @@ TEST(EndpointFaults, StoppedAndStartedAgainAndAgainWhileFramesArrive) {
   auto cameras = viewer.Cameras({kCamera}, 50);
   ASSERT_TRUE(viewer.Start());
   ASSERT_TRUE(viewer.Attach(kCamera));
-  ASSERT_TRUE(viewer.FramesShowFrom(kCamera));
+  ASSERT_TRUE(viewer.FramesShowFrom(kCamera)) << viewer.Describe();
   ASSERT_TRUE(viewer.Stop());
   // The attach request's send thread listens for a while; wait for it.
   ASSERT_TRUE(viewer.PumpUntil([] { return EndpointThread::LiveCount() == 0; }, 5s));
@@ -101,7 +101,7 @@ TEST(EndpointFaults, StoppedAndStartedAgainAndAgainWhileFramesArrive) {
 
   // The camera still streams to the port: its frames show after the next start.
   ASSERT_TRUE(viewer.Start());
-  EXPECT_TRUE(viewer.FramesShowFrom(kCamera));
+  EXPECT_TRUE(viewer.FramesShowFrom(kCamera)) << viewer.Describe();
   EXPECT_EQ(UnexpectedMessages(*viewer.application), std::vector<std::string>{});
   cameras->Stop();
 }

@@ -25,7 +25,7 @@ TEST(Flood, RandomDatagramsIntoTheVideoPort) {
   auto cameras = viewer.Cameras({kCamera});
   ASSERT_TRUE(viewer.Start());
   ASSERT_TRUE(viewer.Attach(kCamera));
-  ASSERT_TRUE(viewer.FramesShowFrom(kCamera)) << "no frames before the flood";
+  ASSERT_TRUE(viewer.FramesShowFrom(kCamera)) << "no frames before the flood" << viewer.Describe();
   // The attach request's send threads listen for a while; then only the two receive
   // threads are left, and buffers have reached their working size.
   ASSERT_TRUE(viewer.PumpUntil([] { return EndpointThread::LiveCount() == 2; }, 5s));
@@ -49,7 +49,7 @@ TEST(Flood, RandomDatagramsIntoTheVideoPort) {
   const auto worst = watch.WorstDelay();
 
   ASSERT_TRUE(done) << "the flood did not end";
-  ASSERT_TRUE(viewer.FramesShowFrom(kCamera)) << "the camera's frames do not show again";
+  ASSERT_TRUE(viewer.FramesShowFrom(kCamera)) << "the camera's frames do not show again" << viewer.Describe();
   EXPECT_EQ(viewer.view.panels[0], std::string("ESP connected: ") + kCamera);
   const long memoryAfter = ResidentKiB();
   const int descriptorsAfter = OpenDescriptors();
@@ -130,7 +130,7 @@ TEST(Flood, RandomDatagramsIntoTheDiscoveryPort) {
   // The real camera is still found and still streams once attached.
   viewer.form->Button3Click();
   ASSERT_TRUE(viewer.Attach(kCamera));
-  EXPECT_TRUE(viewer.FramesShowFrom(kCamera));
+  EXPECT_TRUE(viewer.FramesShowFrom(kCamera)) << viewer.Describe();
   EXPECT_LT(watch.WorstDelay(), 500ms);
   if (kResidentMemoryMeaningful) {
     EXPECT_LT(memoryAfter - memoryBefore, 64 * 1024);

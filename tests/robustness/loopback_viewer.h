@@ -180,6 +180,17 @@ class LoopbackViewer {
         limit);
   }
 
+  // What the window shows, for a failure's message.
+  std::string Describe() {
+    std::string text = "panels: [" + view.panels[0] + "] [" + view.panels[1] + "] [" + view.panels[2] +
+                       "], pictures shown " + std::to_string(view.picturesShown) + ", CamIP " + form->CamIP +
+                       ", video active " + std::to_string(video->UDPActive()) + ", rows";
+    for (const auto& row : view.rows) text += " " + row.address + "/" + std::to_string(row.image);
+    text += ", packets by sender";
+    for (const auto& [ip, n] : videoFrom) text += " " + ip + ":" + std::to_string(n);
+    return text;
+  }
+
   std::unique_ptr<camsim::Simulator> Cameras(std::vector<std::string> addresses, int fps = 20) {
     camsim::SimulatorConfig config;
     config.addresses = std::move(addresses);
