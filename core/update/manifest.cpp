@@ -181,11 +181,12 @@ std::optional<Manifest> ReadManifest(std::string_view text, std::string_view pub
   if (!versionSeen) return fail("no version");
   if (manifest.files.empty()) return fail("no files");
   // A file may not sit where another one is a folder ("a" and "a/b").
+  // Every folder on a file's path is checked, since "a" and "a/c" need not be
+  // neighbours when sorted ("a-b" sorts between them).
   for (const auto& p : paths) {
-    auto next = paths.upper_bound(p);
-    if (next != paths.end() && next->size() > p.size() && next->compare(0, p.size(), p) == 0 &&
-        (*next)[p.size()] == '/')
-      return fail("file " + p + " is also a folder");
+    for (std::size_t slash = p.find('/'); slash != std::string::npos; slash = p.find('/', slash + 1)) {
+      if (paths.count(p.substr(0, slash))) return fail("file " + p.substr(0, slash) + " is also a folder");
+    }
   }
   return manifest;
 }

@@ -94,6 +94,8 @@ TEST_F(ManifestTest, RefusesMalformedSignedManifests) {
       {"absolute path", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644 1 " + hash + " /etc/a\n"},
       {"same path twice", "PAVORIK-UPDATE 1\nversion 1.0.0.4\n" + file + file},
       {"file and folder", "PAVORIK-UPDATE 1\nversion 1.0.0.4\n" + file + "file 0644 1 " + hash + " a/b\n"},
+      {"file and folder apart when sorted", "PAVORIK-UPDATE 1\nversion 1.0.0.4\n" + file + "file 0644 1 " + hash +
+                                                " a-b\nfile 0644 1 " + hash + " a/c\n"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(Read(signer.Sign(c.body))) << c.what;
