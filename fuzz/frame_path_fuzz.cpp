@@ -32,23 +32,9 @@ using pavorik::fuzz::Check;
 constexpr const char* kCamera = "192.168.4.7";
 constexpr const char* kStranger = "192.168.4.99";
 
-// A scratch folder of this run, removed when the fuzzer exits.
-struct ScratchFolder {
-  std::filesystem::path path;
-  ScratchFolder() {
-    auto f = std::filesystem::temp_directory_path() / ("pavorik-frame-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(f);
-    path = f;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
 const std::filesystem::path& Folder() {
-  static const ScratchFolder folder;
-  return folder.path;
+  static const pavorik::fuzz::ScratchFolder folder("frame-fuzz");
+  return folder.path();
 }
 
 }  // namespace

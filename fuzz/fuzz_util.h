@@ -1,12 +1,37 @@
 #pragma once
 // Small helpers shared by the fuzz targets: a check that stops the run, and a reader
 // that cuts the fuzzer's bytes into the pieces a target needs.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace pavorik::fuzz {
+
+// A scratch folder of this run (in memory where the system offers it), removed when the
+// fuzzer exits.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& name) {
+    const std::filesystem::path base =
+        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    path_ = base / ("pavorik-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // A broken promise is a crash the fuzzer keeps as an input.
 inline void Check(bool ok) {

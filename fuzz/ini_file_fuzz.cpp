@@ -25,24 +25,9 @@ namespace {
 using namespace pavorik;
 using pavorik::fuzz::Check;
 
-// A scratch folder of this run, removed when the fuzzer exits.
-struct ScratchFolder {
-  std::filesystem::path path;
-  ScratchFolder() {
-    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    auto f = base / ("pavorik-ini-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(f);
-    path = f;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
 const std::filesystem::path& Folder() {
-  static const ScratchFolder folder;
-  return folder.path;
+  static const pavorik::fuzz::ScratchFolder folder("ini-fuzz");
+  return folder.path();
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

@@ -27,25 +27,9 @@ using namespace pavorik;
 using namespace pavorik::testing;
 using pavorik::fuzz::Check;
 
-// A scratch folder of this run, removed when the fuzzer exits.
-struct ScratchFolder {
-  std::filesystem::path path;
-  ScratchFolder() {
-    // Memory-backed when the machine has it: the store opens the file for every call.
-    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    auto f = base / ("pavorik-store-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(f);
-    path = f;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
 const std::filesystem::path& Folder() {
-  static const ScratchFolder folder;
-  return folder.path;
+  static const pavorik::fuzz::ScratchFolder folder("store-fuzz");
+  return folder.path();
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
