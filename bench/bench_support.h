@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/application.h"
-#include "viewer/view.h"
+#include "viewer/null_view.h"
 
 namespace pavorik::bench {
 
@@ -20,7 +20,7 @@ std::vector<std::string> ReadFrameFolder(const std::string& dir, std::string& er
 // The view operations with no toolkit behind them: the picture is kept by reference,
 // sizes and texts by value, everything else is dropped. Cheap, so what is measured is
 // the logic and the decode.
-class MinimalView : public MainView {
+class MinimalView : public NullView {
  public:
   void SetVisible(Control c, bool value) override { visible_[Index(c)] = value; }
   bool Visible(Control c) const override { return visible_[Index(c)]; }
@@ -28,26 +28,10 @@ class MinimalView : public MainView {
   void SetHeight(Control c, int value) override { height_[Index(c)] = value; }
   int Width(Control c) const override { return width_[Index(c)]; }
   int Height(Control c) const override { return height_[Index(c)]; }
-  void SetColor(Control, TColor) override {}
-  void SetCaption(Control, const std::string&) override {}
-  void SetDefault(Control, bool) override {}
-  std::string Text(Control) const override { return {}; }
-  void SetEnabled(Control, bool) override {}
-  void SetItems(Control, const std::vector<std::string>&) override {}
   int ItemIndex(Control c) const override { return item_[Index(c)]; }
   void SetItemIndex(Control c, int index) override { item_[Index(c)] = index; }
-  bool Checked(Control) const override { return false; }
-  void SetFocus(Control) override {}
   int Tag(Control c) const override { return tag_[Index(c)]; }
   void SetTag(Control c, int value) override { tag_[Index(c)] = value; }
-  void LoadGlyph(Control, std::span<const std::uint8_t>) override {}
-  void Repaint(Control) override {}
-  int Min() const override { return 0; }
-  int Max() const override { return 0; }
-  int Position() const override { return 0; }
-  void SetMin(int) override {}
-  void SetMax(int) override {}
-  void SetPosition(int) override {}
   void SetPicture(const Picture& picture) override {
     shown = &picture;
     ++pictures;
@@ -58,30 +42,10 @@ class MinimalView : public MainView {
   void SetPanelText(int index, const std::string& text) override {
     if (index >= 0 && index < 4) panels[static_cast<std::size_t>(index)] = text;
   }
-  void SetPanelHtml(int, bool) override {}
-  void SetPanelDark(int, bool) override {}
-  void SetPanelButton(int, bool) override {}
   void ListClear() override { rows.clear(); }
   int ListCount() const override { return static_cast<int>(rows.size()); }
   void ListAdd(const std::string& address, int) override { rows.push_back(address); }
   std::string ListAddress(int row) const override { return rows[static_cast<std::size_t>(row)]; }
-  void ListSetImageIndex(int, int) override {}
-  void ListBeginUpdate() override {}
-  void ListEndUpdate() override {}
-  void ListCustomSort(const std::function<int(const std::string&, const std::string&)>&) override {}
-  int ListSelCount() const override { return 0; }
-  int ListSelected() const override { return -1; }
-  void ListSetColumnWidth(int, int) override {}
-  void MemoCaretToEnd() override {}
-  void MemoSetSelStyle(bool) override {}
-  void MemoSetSelColor(TColor) override {}
-  void MemoSelText(const std::string&) override {}
-  int MemoLineCount() const override { return 0; }
-  void MemoCaretToLine(int) override {}
-  void MemoScrollCaret() override {}
-  bool MemoHideSelection() const override { return true; }
-  void MemoSetHideSelection(bool) override {}
-  void SetScreenCursor(TCursor) override {}
 
   const Picture* shown = nullptr;
   std::uint64_t pictures = 0;
