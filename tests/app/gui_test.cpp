@@ -13,6 +13,7 @@
 #include "app/demo_cameras.h"
 #include "app/program.h"
 #include "qt_test_app.h"
+#include "window_checks.h"
 #include "udp/udp_socket.h"
 
 namespace pavorik {
@@ -46,22 +47,6 @@ void Click(MainWindow& w, Control c) {
   QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
 }
 
-void ExpectStopped(MainWindow& w) {
-  EXPECT_EQ(w.Color(Control::pnlLED), clBlue);
-  EXPECT_EQ(w.Color(Control::pnlCamAttach), clGreen);
-  EXPECT_EQ(w.Width(Control::pnlCamList), 0);
-  EXPECT_EQ(w.Widget(Control::pnlCamList)->width(), 0);
-  EXPECT_EQ(w.Height(Control::pnlControlPanel), 70);
-  for (Control c : kControlPanelChildren) EXPECT_EQ(w.Visible(c), c == Control::grbxUDPsrv);
-  EXPECT_EQ(w.Text(Control::btnSrvStart), "START");
-  EXPECT_TRUE(static_cast<QPushButton*>(w.Widget(Control::btnSrvStart))->isDefault());
-  EXPECT_EQ(w.StatusBar1().PanelText(0), "Disconnected");
-  EXPECT_EQ(w.Width(Control::pnlBackground), 640);
-  EXPECT_EQ(w.Height(Control::pnlBackground), 480);
-  EXPECT_EQ(w.ImgCam().Image().size(), QSize(640, 480));
-  EXPECT_TRUE(w.Visible(Control::imgHeader1));
-  EXPECT_FALSE(w.Visible(Control::imgHeader2));
-}
 
 class ProgramOnLoopback : public ::testing::Test {
  protected:

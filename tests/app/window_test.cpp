@@ -20,6 +20,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "qt_test_app.h"
+#include "window_checks.h"
 
 namespace pavorik {
 namespace {
@@ -158,19 +159,7 @@ TEST(MainWindow, ProgramOpensInTheStoppedState) {
   Program program(LoopbackConfig(app));
   MainWindow& w = program.Window();
   EXPECT_TRUE(app->messages.empty());
-  EXPECT_EQ(w.Color(Control::pnlLED), clBlue);
-  EXPECT_EQ(w.Color(Control::pnlCamAttach), clGreen);
-  EXPECT_EQ(w.Width(Control::pnlCamList), 0);
-  EXPECT_EQ(w.Height(Control::pnlControlPanel), 70);
-  for (Control c : kControlPanelChildren) EXPECT_EQ(w.Visible(c), c == Control::grbxUDPsrv);
-  EXPECT_EQ(w.Text(Control::btnSrvStart), "START");
-  EXPECT_TRUE(static_cast<QPushButton*>(w.Widget(Control::btnSrvStart))->isDefault());
-  EXPECT_EQ(w.StatusBar1().PanelText(0), "Disconnected");
-  EXPECT_EQ(w.Width(Control::pnlBackground), 640);
-  EXPECT_EQ(w.Height(Control::pnlBackground), 480);
-  EXPECT_EQ(w.ImgCam().Image().size(), QSize(640, 480));
-  EXPECT_TRUE(w.Visible(Control::imgHeader1));
-  EXPECT_FALSE(w.Visible(Control::imgHeader2));
+  ExpectStopped(w);
   EXPECT_EQ(w.Text(Control::ComboBox1), "127.0.0.1");
   EXPECT_FALSE(w.Glyph(Control::btnFlash).isNull());
   EXPECT_FALSE(w.Glyph(Control::btnGrayscale).isNull());
