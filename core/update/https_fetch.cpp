@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "update/version.h"
 
@@ -61,8 +62,15 @@ void GlobalInit() {
 
 FetchResult HttpsGet(const std::string& url, const FetchOptions& options, const FetchSink& sink,
                      const FetchProgress& progress) {
-  GlobalInit();
   FetchResult result;
+  // "https:///path" names no server; the library would take the path's first part for
+  // a host name and look it up. Settings without a server must send nothing at all.
+  constexpr std::string_view kScheme = "https://";
+  if (url.compare(0, kScheme.size(), kScheme) != 0 || url.size() == kScheme.size() || url[kScheme.size()] == '/') {
+    result.error = "No update server is set.";
+    return result;
+  }
+  GlobalInit();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) {
     result.error = "cannot start a web transfer";

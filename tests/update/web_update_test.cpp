@@ -238,3 +238,23 @@ TEST_F(WebUpdateTest, NewCheckDiscardsAStagedDownload) {
 
 }  // namespace
 }  // namespace pavorik
+
+namespace pavorik {
+namespace {
+
+// Settings that name no server fail at once: nothing is looked up or sent, although the
+// address "https:///download/..." would read as the host "download" to the web library.
+TEST(UpdateWithoutServer, FailsWithoutAnyTraffic) {
+  const UpdateSettings nowhere = UpdateSettingsWithoutServer();
+  std::string body;
+  const FetchResult result = HttpsGetText(nowhere.CheckURL(), nowhere.fetch, body);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "No update server is set.");
+  TWebUpdate update(nowhere);
+  update.SetURL(nowhere.CheckURL());
+  EXPECT_FALSE(update.NewVersionAvailable());
+  EXPECT_EQ(update.NewVersionInfo(), "");
+}
+
+}  // namespace
+}  // namespace pavorik
