@@ -48,8 +48,9 @@ std::int64_t NowNs() {
 struct Durations {
   double probe_s = 2.0;         // a probe of the rate search
   double confirm_s = 10.0;      // the rate that must hold with nothing lost
-  double cpu_slow_s = 8.0;      // at 25 frames/s
-  double cpu_fast_s = 4.0;      // at 240 frames/s
+  int rounds = 5;               // CPU and latency rounds, receivers taking turns
+  double cpu_slow_s = 4.0;      // at 25 frames/s, each round
+  double cpu_fast_s = 2.0;      // at 240 frames/s, each round
   int memory_first = 1000;      // frames before the first memory reading
   int memory_last = 100000;     // frames before the second
   bool memory_large = false;    // also measure memory at the larger frame size
@@ -60,6 +61,7 @@ Durations Quick() {
   Durations d;
   d.probe_s = 0.5;
   d.confirm_s = 2.0;
+  d.rounds = 3;
   d.cpu_slow_s = 2.0;
   d.cpu_fast_s = 1.0;
   d.memory_first = 1000;
@@ -467,45 +469,74 @@ double SearchRate(Receiver& receiver, const std::vector<std::string>& frames, co
   return NAN;
 }
 
-Figures Measure(Kind kind, const std::string& self, const std::string& view, const std::string& gst,
-                const std::vector<std::string>& frames, const Durations& d, bool memory) {
-  Figures f;
+double Median(std::vector<double> values) {
+  if (values.empty()) return NAN;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The highest rate and, at it, the window thread's timer lateness.
+void MeasureRate(Receiver& receiver, Kind kind, const std::vector<std::string>& frames, const Durations& d,
+                 Figures& f) {
+  f.max_rate = SearchRate(receiver, frames, d, f.max_rate_late_us);
+  if (kind != Kind::kOurs) f.max_rate_late_us = -1;  // no window thread there
+}
+
+// CPU per frame and latency at 25 and 240 frames/s. The machine's pace drifts over
+// minutes (caches, clock, neighbours), so the receivers take turns in rounds and each
+// CPU figure is the median of its rounds; latencies are pooled over the rounds.
+void MeasurePaced(std::vector<Receiver*>& receivers, std::vector<Figures*>& figures,
+                  const std::vector<std::string>& frames, const Durations& d) {
+  struct Samples {
+    std::vector<double> cpu25, cpu240;
+    std::vector<std::int64_t> lat25, lat240;
+  };
+  std::vector<Samples> samples(receivers.size());
+  for (int round = 0; round < d.rounds; ++round) {
+    for (std::size_t r = 0; r < receivers.size(); ++r) {
+      Figures& f = *figures[r];
+      Samples& s = samples[r];
+      const Phase slow = RunPhase(*receivers[r], frames, 25, std::llround(25 * d.cpu_slow_s));
+      s.cpu25.push_back(static_cast<double>(slow.cpu_ns) / 1e6 / static_cast<double>(slow.sent));
+      f.lost25 += slow.sent - slow.received;
+      s.lat25.insert(s.lat25.end(), slow.latency_ns.begin(), slow.latency_ns.end());
+      std::this_thread::sleep_for(200ms);
+      const Phase fast = RunPhase(*receivers[r], frames, 240, std::llround(240 * d.cpu_fast_s));
+      s.cpu240.push_back(static_cast<double>(fast.cpu_ns) / 1e6 / static_cast<double>(fast.sent));
+      f.lost240 += fast.sent - fast.received;
+      s.lat240.insert(s.lat240.end(), fast.latency_ns.begin(), fast.latency_ns.end());
+      std::this_thread::sleep_for(200ms);
+    }
+    Log("round " + std::to_string(round + 1) + " of " + std::to_string(d.rounds) + " done");
+  }
+  for (std::size_t r = 0; r < receivers.size(); ++r) {
+    Figures& f = *figures[r];
+    const Samples& s = samples[r];
+    f.cpu25_ms = Median(s.cpu25);
+    f.cpu240_ms = Median(s.cpu240);
+    f.lat_median_ms = Percentile(s.lat25, 0.5);
+    f.lat_p99_ms = Percentile(s.lat25, 0.99);
+    f.lat240_median_ms = Percentile(s.lat240, 0.5);
+    f.lat240_p99_ms = Percentile(s.lat240, 0.99);
+  }
+}
+
+// Resident memory of a fresh receiver after the first and the last count of frames.
+void MeasureMemory(Kind kind, const std::string& self, const std::string& view, const std::string& gst,
+                   const std::vector<std::string>& frames, const Durations& d, Figures& f) {
+  if (std::isnan(f.max_rate)) return;
   std::string error;
-  {
-    Receiver receiver(kind, self, view, gst);
-    if (!receiver.Start(error)) {
-      f.note = error;
-      return f;
-    }
-    f.max_rate = SearchRate(receiver, frames, d, f.max_rate_late_us);
-    if (kind != Kind::kOurs) f.max_rate_late_us = -1;  // no window thread there
-    const Phase slow = RunPhase(receiver, frames, 25, std::llround(25 * d.cpu_slow_s));
-    f.cpu25_ms = static_cast<double>(slow.cpu_ns) / 1e6 / static_cast<double>(slow.sent);
-    f.lost25 = slow.sent - slow.received;
-    f.lat_median_ms = Percentile(slow.latency_ns, 0.5);
-    f.lat_p99_ms = Percentile(slow.latency_ns, 0.99);
-    std::this_thread::sleep_for(200ms);
-    const Phase fast = RunPhase(receiver, frames, 240, std::llround(240 * d.cpu_fast_s));
-    f.cpu240_ms = static_cast<double>(fast.cpu_ns) / 1e6 / static_cast<double>(fast.sent);
-    f.lost240 = fast.sent - fast.received;
-    f.lat240_median_ms = Percentile(fast.latency_ns, 0.5);
-    f.lat240_p99_ms = Percentile(fast.latency_ns, 0.99);
-    receiver.Stop();
-  }
-  if (memory && !std::isnan(f.max_rate)) {
-    Receiver receiver(kind, self, view, gst);
-    if (receiver.Start(error)) {
-      const double rate = std::min(1000.0, 0.9 * f.max_rate);
-      RunPhase(receiver, frames, rate, d.memory_first);
-      f.rss1_mb = static_cast<double>(RssKb(receiver.pid())) / 1024;
-      RunPhase(receiver, frames, rate, d.memory_last - d.memory_first);
-      f.rss2_mb = static_cast<double>(RssKb(receiver.pid())) / 1024;
-      Log("memory at " + std::to_string(std::lround(rate)) + "/s: " + std::to_string(f.rss1_mb) + " MB, then " +
-          std::to_string(f.rss2_mb) + " MB");
-      receiver.Stop();
-    }
-  }
-  return f;
+  Receiver receiver(kind, self, view, gst);
+  if (!receiver.Start(error)) return;
+  const double rate = std::min(1000.0, 0.9 * f.max_rate);
+  RunPhase(receiver, frames, rate, d.memory_first);
+  f.rss1_mb = static_cast<double>(RssKb(receiver.pid())) / 1024;
+  RunPhase(receiver, frames, rate, d.memory_last - d.memory_first);
+  f.rss2_mb = static_cast<double>(RssKb(receiver.pid())) / 1024;
+  Log("memory at " + std::to_string(std::lround(rate)) + "/s: " + std::to_string(f.rss1_mb) + " MB, then " +
+      std::to_string(f.rss2_mb) + " MB");
+  receiver.Stop();
 }
 
 // ---- the table -----------------------------------------------------------------------
@@ -619,11 +650,12 @@ int Drive(const std::map<std::string, std::string>& options) {
   }
   if (gst.empty()) std::cout << "gst-launch-1.0 is not installed: the GStreamer column is skipped.\n";
   std::cout << "Ratios in brackets: to the reference receiver of the same run. CPU is every thread of the\n"
-               "receiving process (/proc/<pid>/task/*/schedstat) over the run, divided by the frames sent.\n"
+               "receiving process (/proc/<pid>/task/*/schedstat) over a run, divided by the frames sent;\n"
+               "the receivers take turns in " << d.rounds << " rounds at each rate and the median round counts.\n"
                "Arrival to picture: the sender's clock just before each datagram is sent (on loopback the\n"
                "system queues it at the receiver within that call) to the moment the picture is ready (our\n"
                "handler returned / the reference's decode returned), same steady clock, frames paired by\n"
-               "order in runs without loss.\n";
+               "order in runs without loss, pooled over the rounds.\n";
   std::cout.flush();
 
   for (const FrameSet& set : sets) {
@@ -633,21 +665,52 @@ int Drive(const std::map<std::string, std::string>& options) {
                               Number(static_cast<double>(bytes) / static_cast<double>(set.frames.size()) / 1024, 1) +
                               " kB on average";
     std::cerr << title << std::endl;
-    std::vector<std::pair<std::string, Figures>> columns;
-    std::cerr << " ours" << std::endl;
-    columns.emplace_back("ours (" + view + ")", Measure(Kind::kOurs, self, view, gst, set.frames, d, set.memory));
+    std::vector<Kind> kinds{Kind::kOurs};
+    std::vector<std::string> labels{"ours (" + view + ")"};
     if (!only_ours) {
-      std::cerr << " reference" << std::endl;
-      columns.emplace_back("reference", Measure(Kind::kReference, self, view, gst, set.frames, d, set.memory));
-    } else {
-      columns.emplace_back("reference", Figures{});
+      kinds.push_back(Kind::kReference);
+      labels.push_back("reference");
+      if (!gst.empty()) {
+        kinds.push_back(Kind::kGStreamer);
+        labels.push_back("gstreamer");
+      }
     }
-    if (!gst.empty() && !only_ours) {
-      std::cerr << " gstreamer" << std::endl;
-      Figures g = Measure(Kind::kGStreamer, self, view, gst, set.frames, d, set.memory);
-      g.note += (g.note.empty() ? "" : "; ") + std::string("latency and timer lateness not measured (no hook)");
-      columns.emplace_back("gstreamer", g);
+    std::vector<Figures> figures(kinds.size());
+    std::vector<std::unique_ptr<Receiver>> receivers;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+      receivers.push_back(std::make_unique<Receiver>(kinds[k], self, view, gst));
+      std::string error;
+      if (!receivers.back()->Start(error)) {
+        figures[k].note = error;
+        receivers.back().reset();
+      }
     }
+    std::vector<Receiver*> running;
+    std::vector<Figures*> running_figures;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+      if (!receivers[k]) continue;
+      std::cerr << " " << labels[k] << ": highest rate" << std::endl;
+      MeasureRate(*receivers[k], kinds[k], set.frames, d, figures[k]);
+      running.push_back(receivers[k].get());
+      running_figures.push_back(&figures[k]);
+    }
+    std::cerr << " CPU and latency, in turns" << std::endl;
+    MeasurePaced(running, running_figures, set.frames, d);
+    receivers.clear();
+    if (set.memory) {
+      for (std::size_t k = 0; k < kinds.size(); ++k) {
+        std::cerr << " " << labels[k] << ": memory" << std::endl;
+        MeasureMemory(kinds[k], self, view, gst, set.frames, d, figures[k]);
+      }
+    }
+    std::vector<std::pair<std::string, Figures>> columns;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+      if (kinds[k] == Kind::kGStreamer)
+        figures[k].note += (figures[k].note.empty() ? "" : "; ") +
+                           std::string("latency and timer lateness not measured (no hook)");
+      columns.emplace_back(labels[k], figures[k]);
+    }
+    if (only_ours) columns.emplace_back("reference", Figures{});
     PrintTable(title, columns, d);
   }
   return 0;
