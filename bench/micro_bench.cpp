@@ -88,16 +88,21 @@ class IdleEndpoint : public UdpEndpoint {
   const std::vector<std::string>& pcIPs() override { return ips_; }
   void UDPServerSendTo(const std::string&, const std::string&, const std::string&) override {}
   void UDPClientSendTo(const std::string&, const std::string&, const std::string&) override {}
+  void SetPacketPreparer(std::shared_ptr<PacketPreparer> value) override { preparer = std::move(value); }
+
+  std::shared_ptr<PacketPreparer> preparer;
 
  private:
   std::string ip_ = "127.0.0.1";
   std::vector<std::string> ips_{ip_};
 };
 
-// Everything the window's thread does for one frame: marks, watchdog, texts, decode,
-// the picture to the view.
+// Everything the window's thread does for one frame: marks, watchdog, texts, the
+// picture to the view, and the decode unless the receive thread prepared it (second
+// argument 1; the preparation itself is not timed).
 void BM_OwnerSideFrame(benchmark::State& state) {
   const auto& frames = Frames(static_cast<int>(state.range(0)));
+  const bool prepared = state.range(1) != 0;
   auto dispatcher = std::make_shared<QueueDispatcher>();
   auto application = std::make_shared<QuietApplication>();
   MinimalView view;
@@ -110,12 +115,20 @@ void BM_OwnerSideFrame(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     const std::string& f = frames[i++ % frames.size()];
+    if (prepared) {
+      state.PauseTiming();
+      video.preparer->Prepare(f);
+      state.ResumeTiming();
+    }
     form.ZelUDPS1GetPacketUDP(nullptr, f, std::string(), "127.0.0.1", "3344", response);
   }
   if (view.pictures != static_cast<std::uint64_t>(state.iterations())) state.SkipWithError("a frame was not shown");
   SetFrameCounters(state, frames);
 }
-BENCHMARK(BM_OwnerSideFrame)->Arg(1)->Arg(4)->ArgName("resolution")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnerSideFrame)
+    ->ArgsProduct({{1, 4}, {0, 1}})
+    ->ArgNames({"resolution", "prepared"})
+    ->Unit(benchmark::kMillisecond);
 
 // A thread handing work to the owner's thread and waiting for it, as the receive
 // thread hands over every packet: the round trip of QueueDispatcher::Invoke.

@@ -10,6 +10,7 @@
 
 #include "platform/application.h"
 #include "platform/dispatcher.h"
+#include "udp/udp_endpoint.h"
 
 namespace pavorik {
 
@@ -61,6 +62,16 @@ class EndpointShared {
   std::atomic<bool> UDPBroadcast{false};
   std::atomic<int> UDPRxTimeout{100};
 
+  // Any thread.
+  std::shared_ptr<PacketPreparer> Preparer() const {
+    std::lock_guard lock(text_mutex_);
+    return preparer_;
+  }
+  void SetPreparer(std::shared_ptr<PacketPreparer> preparer) {
+    std::lock_guard lock(text_mutex_);
+    preparer_ = std::move(preparer);
+  }
+
   std::string UDPLineEndTx() const { return Read(line_end_tx_); }
   std::string UDPLineEndRx() const { return Read(line_end_rx_); }
   void SetUDPLineEndTx(std::string value) { Write(line_end_tx_, std::move(value)); }
@@ -80,9 +91,10 @@ class EndpointShared {
   std::shared_ptr<Application> application_;
   TZelUDPS* owner_ = nullptr;
   std::atomic<bool> closed_{false};
-  mutable std::mutex text_mutex_;  // whole-value reads and writes of the text properties
+  mutable std::mutex text_mutex_;  // whole-value reads and writes of the fields below
   std::string line_end_tx_;
   std::string line_end_rx_;
+  std::shared_ptr<PacketPreparer> preparer_;
 };
 
 }  // namespace pavorik

@@ -2,6 +2,7 @@
 // What the viewer needs of a UDP endpoint. TZelUDPS is the real one; tests of the
 // viewer use a recording fake.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,16 @@ using TOnGetPacketUDP =
 // Owner thread. Raised after a bind (its outcome) and when the receive thread has ended.
 using TOnUDPStatus = std::function<void(TObject* Sender, bool Active, int Error, const std::string& ErrorDesc)>;
 
+// Work on each packet's bytes on the receive thread, just before its packet event, so
+// that costly work (decoding a frame) stays off the owner's thread. The packet event
+// still decides whether the result is used.
+class PacketPreparer {
+ public:
+  virtual ~PacketPreparer() = default;
+  // Receive thread. bytes are exactly those the next packet event gets.
+  virtual void Prepare(const std::string& bytes) = 0;
+};
+
 class UdpEndpoint {
  public:
   virtual ~UdpEndpoint() = default;
@@ -31,6 +42,8 @@ class UdpEndpoint {
   virtual const std::vector<std::string>& pcIPs() = 0;
   virtual void UDPServerSendTo(const std::string& ip, const std::string& port, const std::string& data) = 0;
   virtual void UDPClientSendTo(const std::string& sIP, const std::string& sPort, const std::string& AData) = 0;
+  // Owner thread; null for none. Takes effect from the next packet on.
+  virtual void SetPacketPreparer(std::shared_ptr<PacketPreparer> preparer) = 0;
 
   TOnGetPacketUDP OnGetPacketUDP;
   TOnUDPStatus OnUDPStatus;

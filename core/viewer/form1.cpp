@@ -20,6 +20,7 @@ TForm1::TForm1(ViewerHost host, MainView& view, UdpEndpoint& udps1, UdpEndpoint&
   using namespace std::placeholders;
   ZelUDPS1.OnGetPacketUDP = std::bind(&TForm1::ZelUDPS1GetPacketUDP, this, _1, _2, _3, _4, _5, _6);
   ZelUDPS1.OnUDPStatus = std::bind(&TForm1::ZelUDPS1UDPStatus, this, _1, _2, _3, _4);
+  ZelUDPS1.SetPacketPreparer(FPreparer);
   ZelUDPS2.OnGetPacketUDP = std::bind(&TForm1::ZelUDPS2GetPacketUDP, this, _1, _2, _3, _4, _5, _6);
   ZelUDPS2.OnUDPStatus = std::bind(&TForm1::ZelUDPS2UDPStatus, this, _1, _2, _3, _4);
   FTimer1->SetInterval(std::chrono::milliseconds(1000));
@@ -35,6 +36,7 @@ TForm1::~TForm1() {
   // The endpoints and the view may outlive the logic by a moment: nothing may call back.
   ZelUDPS1.OnGetPacketUDP = nullptr;
   ZelUDPS1.OnUDPStatus = nullptr;
+  ZelUDPS1.SetPacketPreparer(nullptr);
   ZelUDPS2.OnGetPacketUDP = nullptr;
   ZelUDPS2.OnUDPStatus = nullptr;
   FView.OnTrackBarChange = nullptr;

@@ -16,6 +16,7 @@
 #include "udp/udp_endpoint.h"
 #include "update/update_check.h"
 #include "update/web_update.h"
+#include "viewer/frame_preparer.h"
 #include "viewer/jpeg_decoder.h"
 #include "viewer/view.h"
 
@@ -126,6 +127,8 @@ class TForm1 {
   TUpdateCheck FUpdateCheck;
   JpegDecoder FDecoder;
   Picture FPicture;  // imgCam shows this buffer
+  // Frames decoded on the video endpoint's receive thread.
+  std::shared_ptr<FramePreparer> FPreparer = std::make_shared<FramePreparer>();
 };
 
 }  // namespace pavorik

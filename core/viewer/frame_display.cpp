@@ -11,6 +11,7 @@ namespace pavorik {
 
 void TForm1::ZelUDPS1GetPacketUDP(TObject*, const std::string& PacketUDP, const std::string&,
                                   const std::string& PeerIP, const std::string&, std::string&) {
+  FPreparer->Claim(PacketUDP);
   // Only the attached camera and listed cameras may put pictures on the screen; any
   // other host of the network is ignored whole.
   if (PeerIP != CamIP && !IsListed(PeerIP)) return;
@@ -49,9 +50,18 @@ bool TForm1::ShowFrame(std::string_view Data) {
     FView.ClearPicture();
     return true;
   }
-  std::string error;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(Data.data());
-  if (!FDecoder.Decode({bytes, Data.size()}, FPicture, error)) return false;
+  switch (FPreparer->TakeClaimed(FPicture)) {
+    case FramePreparer::Outcome::kPicture:
+      break;
+    case FramePreparer::Outcome::kRejected:
+      return false;
+    case FramePreparer::Outcome::kNone: {
+      std::string error;
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(Data.data());
+      if (!FDecoder.Decode({bytes, Data.size()}, FPicture, error)) return false;
+      break;
+    }
+  }
   FView.SetPicture(FPicture);
   const int width = FView.Width(Control::imgCam);
   const int height = FView.Height(Control::imgCam);

@@ -69,10 +69,9 @@ bool JpegDecoder::Decode(std::span<const std::uint8_t> data, Picture& picture, s
   picture.pixels.resize(static_cast<std::size_t>(width) * height * 4);
   // A warning or an error in the image data still leaves a picture of the header's
   // size: what was decoded shows, the rest keeps the previous content.
-  if (tjDecompress2(handle, data.data(), static_cast<unsigned long>(data.size()), picture.pixels.data(), width,
-                    picture.Stride(), height, TJPF_BGRX, TJFLAG_FASTDCT) != 0 &&
-      tjGetErrorCode(handle) == TJERR_FATAL)
-    Reset();
+  damaged_ = tjDecompress2(handle, data.data(), static_cast<unsigned long>(data.size()), picture.pixels.data(),
+                           width, picture.Stride(), height, TJPF_BGRX, TJFLAG_FASTDCT) != 0;
+  if (damaged_ && tjGetErrorCode(handle) == TJERR_FATAL) Reset();
   return true;
 }
 

@@ -28,11 +28,15 @@ class JpegDecoder {
   // Decodes into picture, reusing its buffer. False, with the reason in error and the
   // picture untouched, when the bytes are no JPEG the decoder can read.
   bool Decode(std::span<const std::uint8_t> data, Picture& picture, std::string& error);
+  // Whether the last successful Decode met damage in the image data, so that parts of
+  // the picture kept what the buffer held before.
+  bool LastDecodeDamaged() const { return damaged_; }
 
  private:
   void Reset();
 
   void* handle_;
+  bool damaged_ = false;
 };
 
 }  // namespace pavorik

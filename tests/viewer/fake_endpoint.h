@@ -39,7 +39,11 @@ class FakeEndpoint : public UdpEndpoint {
   void RaiseStatus(bool isActive, int error = 0, const std::string& desc = "") {
     if (OnUDPStatus) OnUDPStatus(nullptr, isActive, error, desc);
   }
+  void SetPacketPreparer(std::shared_ptr<PacketPreparer> value) override { preparer = std::move(value); }
+
+  // As the receive thread does: the preparer sees the bytes first, then the event.
   void RaisePacket(const std::string& bytes, const std::string& peerIP) {
+    if (preparer && prepare) preparer->Prepare(bytes);
     std::string response;
     if (OnGetPacketUDP) OnGetPacketUDP(nullptr, bytes, "", peerIP, "3355", response);
   }
@@ -51,6 +55,8 @@ class FakeEndpoint : public UdpEndpoint {
   std::vector<bool> activations;
   std::vector<Send> serverSends, clientSends;
   std::function<void(bool)> onSetActive;  // replaces the default of taking the value at once
+  std::shared_ptr<PacketPreparer> preparer;
+  bool prepare = true;  // false: packets reach the event unprepared
 };
 
 }  // namespace pavorik::testing

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "viewer/jpeg_decoder.h"
 #include "viewer_fixture.h"
 
 namespace pavorik::testing {
@@ -28,6 +29,7 @@ class Frames : public ViewerTest {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
     return files;
   }
+  void ExpectPicturesAsDecodedInTurn();
   static constexpr const char* kCam = "192.168.1.30";
 };
 
@@ -117,6 +119,46 @@ TEST_F(Frames, RejectedFrameKeepsThePicture) {
     Frame(MakeJpeg(800, 600), kCam);
     EXPECT_EQ(view.panels[0], "ESP connected: 192.168.1.30");
   }
+}
+
+// The window shows the same whether the receive thread decoded a frame or the packet
+// event did: each frame as if decoded in turn into one buffer, damage included (a
+// multi-scan frame that breaks off leaves the whole previous picture in place).
+void Frames::ExpectPicturesAsDecodedInTurn() {
+  const std::string cut = MakeJpeg(320, 240, 80, 40);
+  const std::string multiScan = MakeJpeg(320, 240, 80, 60, TJFLAG_PROGRESSIVE);
+  const std::string secondHeader("\xFF\xC0\x00\x11\x08\x00\xF0\x01\x40\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01\xFF\xD9", 21);
+  const std::vector<std::string> frames{MakeJpeg(320, 240, 80, 0),
+                                        MakeJpeg(320, 240, 80, 90),
+                                        multiScan.substr(0, multiScan.size() * 3 / 5) + secondHeader,
+                                        cut.substr(0, cut.size() * 3 / 5) + "\xFF\xD9",
+                                        "no picture",
+                                        MakeJpeg(160, 120),
+                                        "",
+                                        MakeJpeg(320, 240, 80, 20)};
+  JpegDecoder decoder;
+  Picture expected;
+  std::string error;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    Frame(frames[i], kCam);
+    if (frames[i].empty()) {
+      EXPECT_TRUE(view.pictureCleared);
+      continue;
+    }
+    decoder.Decode({reinterpret_cast<const std::uint8_t*>(frames[i].data()), frames[i].size()}, expected, error);
+    ASSERT_NE(view.shown, nullptr);
+    EXPECT_EQ(view.shown->width, expected.width);
+    EXPECT_EQ(view.shown->height, expected.height);
+    EXPECT_TRUE(view.shown->pixels == expected.pixels);
+  }
+}
+
+TEST_F(Frames, FramesDecodedOnTheReceiveThreadShowTheSame) { ExpectPicturesAsDecodedInTurn(); }
+
+TEST_F(Frames, FramesDecodedByTheEventShowTheSame) {
+  video.prepare = false;
+  ExpectPicturesAsDecodedInTurn();
 }
 
 // An empty packet blanks the picture, keeps the area, and is no error.

@@ -19,21 +19,22 @@
 
 namespace pavorik::testing {
 
-// A baseline JPEG of the given size: a gradient, so it is a real picture.
-inline std::string MakeJpeg(int width, int height, int quality = 80) {
+// A baseline JPEG of the given size: a gradient, so it is a real picture; shift moves
+// the gradient, for frames of one size that differ; flags go to the encoder.
+inline std::string MakeJpeg(int width, int height, int quality = 80, int shift = 0, int flags = 0) {
   std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       unsigned char* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
-      p[0] = static_cast<unsigned char>(x);
-      p[1] = static_cast<unsigned char>(y);
+      p[0] = static_cast<unsigned char>(x + shift);
+      p[1] = static_cast<unsigned char>(y + shift);
       p[2] = static_cast<unsigned char>(x + y);
     }
   }
   tjhandle handle = tjInitCompress();
   unsigned char* out = nullptr;
   unsigned long size = 0;
-  tjCompress2(handle, pixels.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, quality, 0);
+  tjCompress2(handle, pixels.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, quality, flags);
   std::string jpeg(reinterpret_cast<char*>(out), size);
   tjFree(out);
   tjDestroy(handle);

@@ -1,0 +1,46 @@
+#include "viewer/frame_preparer.h"
+
+#include <exception>
+#include <utility>
+
+namespace pavorik {
+
+void FramePreparer::Prepare(const std::string& bytes) {
+  std::lock_guard lock(mutex_);
+  ++generation_;
+  outcome_ = Outcome::kNone;
+  data_ = bytes.data();
+  size_ = bytes.size();
+  // Empty packets blank the picture; the packet event deals with them.
+  if (bytes.empty()) return;
+  std::string error;
+  try {
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    if (!decoder_.Decode({begin, bytes.size()}, picture_, error)) outcome_ = Outcome::kRejected;
+    // A damaged frame shows the previous frame where it lacks data; only the window's
+    // own buffer holds that frame, so such a frame is decoded there again.
+    else if (!decoder_.LastDecodeDamaged()) outcome_ = Outcome::kPicture;
+  } catch (const std::exception&) {
+    // The packet event decodes it and reports what goes wrong there.
+    outcome_ = Outcome::kNone;
+  }
+}
+
+void FramePreparer::Claim(const std::string& bytes) {
+  std::lock_guard lock(mutex_);
+  const bool same = outcome_ != Outcome::kNone && data_ == bytes.data() && size_ == bytes.size();
+  claimed_ = same ? outcome_ : Outcome::kNone;
+  claimed_generation_ = generation_;
+  outcome_ = Outcome::kNone;
+}
+
+FramePreparer::Outcome FramePreparer::TakeClaimed(Picture& shown) {
+  std::lock_guard lock(mutex_);
+  Outcome outcome = std::exchange(claimed_, Outcome::kNone);
+  // Another receive thread (one left behind by a stop) may have decoded over it since.
+  if (generation_ != claimed_generation_) return Outcome::kNone;
+  if (outcome == Outcome::kPicture) std::swap(shown, picture_);
+  return outcome;
+}
+
+}  // namespace pavorik
