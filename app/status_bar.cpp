@@ -1,6 +1,8 @@
 #include "app/status_bar.h"
 
+#include <QEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 
@@ -21,7 +23,14 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
   blink_timer_.setInterval(kBlinkMs);
   connect(&blink_timer_, &QTimer::timeout, this, [this] {
     blink_shown_ = !blink_shown_;
-    update();
+    for (int i = 0; i < kPanels; ++i) {
+      for (const MarkupRun& run : At(panels_, i).runs) {
+        if (run.blink) {
+          update(PanelRect(i));
+          break;
+        }
+      }
+    }
   });
 }
 
@@ -37,6 +46,7 @@ void StatusBar::SetPanelWidth(int index, int width) {
 }
 
 void StatusBar::Parse(Panel& panel) {
+  panel.measured = false;
   if (panel.html) {
     panel.runs = ParsePanelMarkup(panel.text);
   } else {
@@ -107,17 +117,54 @@ QRect StatusBar::PanelRect(int index) const {
   return QRect(left, 0, width, height());
 }
 
-void StatusBar::paintEvent(QPaintEvent*) {
+void StatusBar::resizeEvent(QResizeEvent* event) {
+  ForgetMeasures();  // large fonts shrink to the bar's height
+  QWidget::resizeEvent(event);
+}
+
+void StatusBar::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) ForgetMeasures();
+  QWidget::changeEvent(event);
+}
+
+void StatusBar::ForgetMeasures() {
+  for (Panel& panel : panels_) panel.measured = false;
+}
+
+void StatusBar::paintEvent(QPaintEvent* event) {
   pacer_.Painted();
   QPainter painter(this);
-  painter.fillRect(rect(), palette().window());
+  painter.fillRect(event->rect(), palette().window());
   painter.setPen(palette().color(QPalette::Mid));
   painter.drawLine(0, 0, width(), 0);
-  for (int i = 0; i < kPanels; ++i) PaintPanel(painter, i);
+  // Mostly one panel's text has changed: the others are left as they are.
+  for (int i = 0; i < kPanels; ++i) {
+    if (event->region().intersects(PanelRect(i))) PaintPanel(painter, i);
+  }
+}
+
+void StatusBar::Measure(Panel& panel, int height) {
+  panel.pieces.clear();
+  for (const MarkupRun& run : panel.runs) {
+    Piece piece;
+    piece.font = font();
+    if (!run.face.empty()) piece.font.setFamilies({Q(run.face), font().family()});
+    if (run.pointSize) piece.font.setPointSize(*run.pointSize);
+    if (run.bold) piece.font.setBold(true);
+    // Large sizes shrink until a line fits the bar's height, descenders included.
+    while (QFontMetrics(piece.font).height() > height && QFontInfo(piece.font).pixelSize() > 6)
+      piece.font.setPixelSize(QFontInfo(piece.font).pixelSize() - 1);
+    if (run.color) piece.color = QColor::fromRgb(*run.color);
+    piece.text = Q(run.text);
+    piece.blink = run.blink;
+    piece.width = QFontMetrics(piece.font).horizontalAdvance(piece.text);
+    panel.pieces.push_back(std::move(piece));
+  }
+  panel.measured = true;
 }
 
 void StatusBar::PaintPanel(QPainter& painter, int index) {
-  const Panel& panel = At(panels_, index);
+  Panel& panel = At(panels_, index);
   const QRect r = PanelRect(index).adjusted(1, 3, -2, -1);
   QColor text = palette().color(QPalette::WindowText);
   if (panel.button) {
@@ -133,38 +180,18 @@ void StatusBar::PaintPanel(QPainter& painter, int index) {
     painter.drawRect(r.adjusted(0, 0, -1, -1));
   }
   if (panel.dark) text = kDarkText;
+  if (!panel.measured) Measure(panel, r.height());
 
   // The runs on one line, centred, clipped to the panel.
-  struct Piece {
-    QFont font;
-    QColor color;
-    QString text;
-    bool blink;
-    int width;
-  };
-  std::vector<Piece> pieces;
   int total = 0;
-  for (const MarkupRun& run : panel.runs) {
-    QFont f = font();
-    if (!run.face.empty()) f.setFamilies({Q(run.face), font().family()});
-    if (run.pointSize) f.setPointSize(*run.pointSize);
-    if (run.bold) f.setBold(true);
-    // Large sizes shrink until a line fits the bar's height, descenders included.
-    while (QFontMetrics(f).height() > r.height() && QFontInfo(f).pixelSize() > 6)
-      f.setPixelSize(QFontInfo(f).pixelSize() - 1);
-    const QColor color = run.color ? QColor::fromRgb(*run.color) : text;
-    const QString s = Q(run.text);
-    const int w = QFontMetrics(f).horizontalAdvance(s);
-    pieces.push_back({f, color, s, run.blink, w});
-    total += w;
-  }
+  for (const Piece& piece : panel.pieces) total += piece.width;
   painter.save();
   painter.setClipRect(r.adjusted(1, 1, -1, -1));
   int x = r.left() + std::max(2, (r.width() - total) / 2);
-  for (const Piece& piece : pieces) {
+  for (const Piece& piece : panel.pieces) {
     if (!piece.blink || blink_shown_) {
       painter.setFont(piece.font);
-      painter.setPen(piece.color);
+      painter.setPen(piece.color.value_or(text));
       painter.drawText(QRect(x, r.top(), piece.width + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, piece.text);
     }
     x += piece.width;

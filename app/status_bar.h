@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,25 @@ class StatusBar : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  // One run of a panel's text, measured for drawing.
+  struct Piece {
+    QFont font;
+    std::optional<QColor> color;  // none: the panel's text colour
+    QString text;
+    bool blink = false;
+    int width = 0;
+  };
   struct Panel {
     std::string text;
     std::vector<MarkupRun> runs;  // the text as parsed for display
+    // The runs measured; the frame handler rewrites a text for every frame, and
+    // measuring fonts costs more than drawing.
+    std::vector<Piece> pieces;
+    bool measured = false;
     bool html = false;
     bool dark = false;
     bool button = false;
@@ -64,6 +79,8 @@ class StatusBar : public QWidget {
     return array[static_cast<std::size_t>(std::clamp(index, 0, kPanels - 1))];
   }
   void Parse(Panel& panel);
+  void Measure(Panel& panel, int height);
+  void ForgetMeasures();
   void PaintPanel(QPainter& painter, int index);
   void UpdateBlinkTimer();
 
