@@ -126,9 +126,15 @@ void BM_OwnerSideFrame(benchmark::State& state) {
   SetFrameCounters(state, frames);
 }
 BENCHMARK(BM_OwnerSideFrame)
-    ->ArgsProduct({{1, 4}, {0, 1}})
+    ->ArgsProduct({{1, 4}, {0}})
     ->ArgNames({"resolution", "prepared"})
     ->Unit(benchmark::kMillisecond);
+// The untimed preparation dominates these: a fixed count keeps the run short.
+BENCHMARK(BM_OwnerSideFrame)
+    ->ArgsProduct({{1, 4}, {1}})
+    ->ArgNames({"resolution", "prepared"})
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 // A thread handing work to the owner's thread and waiting for it, as the receive
 // thread hands over every packet: the round trip of QueueDispatcher::Invoke.
