@@ -11,6 +11,7 @@ namespace pavorik {
 
 void TForm1::ZelUDPS1GetPacketUDP(TObject*, const std::string& PacketUDP, const std::string&,
                                   const std::string& PeerIP, const std::string&, std::string&) {
+  // What the receive thread decoded belongs to this packet event and to no later one.
   FPreparer->Claim(PacketUDP);
   // Only the attached camera and listed cameras may put pictures on the screen; any
   // other host of the network is ignored whole.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "endpoint_fixture.h"
 
@@ -210,6 +213,69 @@ TEST_F(UDPThread, StopFreesQueuedSends) {
   }
   EXPECT_LT(arrived, 253);
   EXPECT_TRUE(PumpUntil([] { return EndpointThread::LiveCount() == 0; }));
+}
+
+// Records what the receive thread shows it, and where.
+class RecordingPreparer : public PacketPreparer {
+ public:
+  struct Seen {
+    std::string bytes;
+    const char* buffer;
+    std::thread::id thread;
+  };
+  void Prepare(const std::string& bytes) override {
+    std::lock_guard lock(mutex_);
+    seen_.push_back({bytes, bytes.data(), std::this_thread::get_id()});
+  }
+  std::vector<Seen> Recorded() {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Seen> seen_;
+};
+
+// A preparer sees each packet on the receive thread just before its event, in the very
+// buffer the event then gets, so that its work can be matched to the packet without a
+// copy; once removed, it sees nothing more.
+TEST_F(UDPThread, PreparerSeesEachPacketJustBeforeItsEvent) {
+  TZelUDPS& endpoint = StartedEndpoint();
+  auto preparer = std::make_shared<RecordingPreparer>();
+  endpoint.SetPacketPreparer(preparer);
+  struct AtEvent {
+    const char* buffer;
+    std::size_t prepared;
+  };
+  std::vector<AtEvent> events;
+  const TOnGetPacketUDP record = endpoint.OnGetPacketUDP;
+  endpoint.OnGetPacketUDP = [&, record](TObject* sender, const std::string& text, const std::string& hex,
+                                        const std::string& ip, const std::string& port, std::string& response) {
+    events.push_back({text.data(), preparer->Recorded().size()});
+    record(sender, text, hex, ip, port, response);
+  };
+  auto peer = PeerFor(endpoint);
+  const std::vector<std::string> frames{std::string(3000, 'a'), std::string(40000, 'b'), std::string(500, 'c')};
+  for (const std::string& frame : frames) {
+    peer->SendString(frame);
+    ASSERT_TRUE(PumpUntil([&] { return packets.size() == events.size() && !events.empty() &&
+                                       packets.back().text == frame; }));
+  }
+  const auto seen = preparer->Recorded();
+  ASSERT_EQ(seen.size(), frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].bytes, frames[i]);
+    EXPECT_EQ(seen[i].buffer, events[i].buffer);
+    EXPECT_EQ(events[i].prepared, i + 1);
+    EXPECT_NE(seen[i].thread, std::this_thread::get_id());
+  }
+
+  endpoint.SetPacketPreparer(nullptr);
+  peer->SendString("after");
+  ASSERT_TRUE(PumpUntil([&] { return packets.size() == frames.size() + 1; }));
+  EXPECT_EQ(preparer->Recorded().size(), frames.size());
 }
 
 // Random datagrams of every size, sent faster than the owner drains them: no packet
