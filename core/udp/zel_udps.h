@@ -82,7 +82,9 @@ class TZelUDPS : public TComponent, public UdpEndpoint {
   void UDPServerSendTo(const std::string& ip, const std::string& port, const std::string& data) override;
   // Sends one payload from a fresh port on a thread of its own; works while inactive.
   void UDPClientSendTo(const std::string& sIP, const std::string& sPort, const std::string& AData) override;
-  void SetPacketPreparer(std::shared_ptr<PacketPreparer> preparer) override { FShared->SetPreparer(std::move(preparer)); }
+  void SetPacketPreparer(std::shared_ptr<PacketPreparer> preparer) override {
+    FShared->SetPreparer(std::move(preparer));
+  }
 
   static std::string ConvertWin1250toUTF8(const std::string& value);
   static std::string ConvertUTF8toWin1250(const std::string& value);
