@@ -24,17 +24,6 @@ using testing::WaitFor;
 
 constexpr int kWaitMs = 10000;
 
-class RecordingApplication : public QtApplication {
- public:
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  bool AskYesNo(const std::string& text, const std::string&) override {
-    messages.push_back(text);
-    return false;
-  }
-  void HandleException(const std::exception& e) override { messages.push_back(e.what()); }
-  std::vector<std::string> messages;
-};
-
 // A port that was free a moment ago.
 int FreePort() {
   UdpSocket probe;

@@ -1,12 +1,28 @@
 #pragma once
-// Checks of the window that several test programs make.
+// Checks of the window and fakes that both window test programs use.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <exception>
+#include <string>
+#include <vector>
 
 #include "app/main_window.h"
+#include "app/qt_application.h"
 
 namespace pavorik {
+
+// Messages are recorded, never shown: a modal box would stop the test.
+class RecordingApplication : public QtApplication {
+ public:
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  bool AskYesNo(const std::string& text, const std::string&) override {
+    messages.push_back(text);
+    return false;
+  }
+  void HandleException(const std::exception& e) override { messages.push_back(e.what()); }
+  std::vector<std::string> messages;
+};
 
 // The stopped state: dark lamps, the camera list hidden, the control panel collapsed
 // to the server group, START as the default button.

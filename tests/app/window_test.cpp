@@ -28,18 +28,6 @@ namespace {
 using testing::TestApp;
 using testing::WaitFor;
 
-// Messages are recorded, never shown: a modal box would stop the test.
-class RecordingApplication : public QtApplication {
- public:
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  bool AskYesNo(const std::string& text, const std::string&) override {
-    messages.push_back(text);
-    return false;
-  }
-  void HandleException(const std::exception& e) override { messages.push_back(e.what()); }
-  std::vector<std::string> messages;
-};
-
 ProgramConfig LoopbackConfig(std::shared_ptr<RecordingApplication> app) {
   ProgramConfig config;
   config.adapters = std::make_shared<FixedAdapterSource>(DemoAdapters());
