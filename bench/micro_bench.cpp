@@ -117,7 +117,7 @@ void BM_OwnerSideFrame(benchmark::State& state) {
     const std::string& f = frames[i++ % frames.size()];
     if (prepared) {
       state.PauseTiming();
-      video.preparer->Prepare(f);
+      video.preparer->Prepare(f, "127.0.0.1");
       state.ResumeTiming();
     }
     form.ZelUDPS1GetPacketUDP(nullptr, f, std::string(), "127.0.0.1", "3344", response);

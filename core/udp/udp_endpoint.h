@@ -24,8 +24,9 @@ using TOnUDPStatus = std::function<void(TObject* Sender, bool Active, int Error,
 class PacketPreparer {
  public:
   virtual ~PacketPreparer() = default;
-  // Receive thread. bytes are exactly those the next packet event gets.
-  virtual void Prepare(const std::string& bytes) = 0;
+  // Receive thread. bytes are exactly those the next packet event gets; peerIP is
+  // their sender.
+  virtual void Prepare(const std::string& bytes, const std::string& peerIP) = 0;
 };
 
 class UdpEndpoint {

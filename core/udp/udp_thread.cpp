@@ -103,7 +103,7 @@ std::string TUDPThread::Deliver(std::string& bytes, const std::string& peerIP, c
   TUdpPacket packet;
   if (FZelUDPS->GetDataAsHex) packet.DataHEX = HexForm(bytes);
   if (FZelUDPS->UTF8) bytes = ConvertUTF8toWin1250(bytes);
-  if (const auto preparer = FZelUDPS->Preparer()) preparer->Prepare(bytes);
+  if (const auto preparer = FZelUDPS->Preparer()) preparer->Prepare(bytes, peerIP);
   packet.Data.swap(bytes);
   packet.PeerIP = peerIP;
   packet.PeerPort = peerPort;

@@ -35,7 +35,11 @@ void TForm1::ZelUDPS1GetPacketUDP(TObject*, const std::string& PacketUDP, const 
     ++RxCounter;
     if (RxCounter == 1) FView.SetPanelText(0, "ESP32 Connected");
   }
-  if (DisplayPaused) return;
+  if (DisplayPaused) {
+    FPreparer->ExpectFramesFrom("");
+    return;
+  }
+  FPreparer->ExpectFramesFrom(PeerIP);
   FView.SetPanelText(0, "ESP connected: " + PeerIP);
   FView.SetPanelText(2, FrameSizeText(PacketUDP.size(), LocaleDecimalSeparator()));
   if (!ShowFrame(PacketUDP)) FView.SetPanelText(0, "Frame Error");

@@ -5,14 +5,14 @@
 
 namespace pavorik {
 
-void FramePreparer::Prepare(const std::string& bytes) {
+void FramePreparer::Prepare(const std::string& bytes, const std::string& peerIP) {
   std::lock_guard lock(mutex_);
   ++generation_;
   outcome_ = Outcome::kNone;
   data_ = bytes.data();
   size_ = bytes.size();
   // Empty packets blank the picture; the packet event deals with them.
-  if (bytes.empty()) return;
+  if (bytes.empty() || peerIP != expected_peer_) return;
   std::string error;
   try {
     const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -24,6 +24,11 @@ void FramePreparer::Prepare(const std::string& bytes) {
     // The packet event decodes it and reports what goes wrong there.
     outcome_ = Outcome::kNone;
   }
+}
+
+void FramePreparer::ExpectFramesFrom(const std::string& peerIP) {
+  std::lock_guard lock(mutex_);
+  expected_peer_ = peerIP;
 }
 
 void FramePreparer::Claim(const std::string& bytes) {

@@ -22,8 +22,13 @@ class FramePreparer : public PacketPreparer {
     kRejected,  // the decoder refuses them
   };
 
-  // Receive thread.
-  void Prepare(const std::string& bytes) override;
+  // Receive thread. Decodes only frames of the host whose frames are being shown.
+  void Prepare(const std::string& bytes, const std::string& peerIP) override;
+
+  // Window thread: the host whose coming frames are worth decoding ahead (the one
+  // just shown), or none. Frames of other hosts or of a paused display would be
+  // decoded for nothing, and a stranger's flood would hold up the camera's frames.
+  void ExpectFramesFrom(const std::string& peerIP);
 
   // Window thread, first thing in each packet event: takes note of what was prepared
   // for exactly these bytes; anything prepared earlier is dropped.
@@ -43,6 +48,7 @@ class FramePreparer : public PacketPreparer {
   const char* data_ = nullptr;
   std::size_t size_ = 0;
   std::uint64_t generation_ = 0;
+  std::string expected_peer_;
   // The claim of the current packet event.
   Outcome claimed_ = Outcome::kNone;
   std::uint64_t claimed_generation_ = 0;

@@ -221,11 +221,12 @@ class RecordingPreparer : public PacketPreparer {
   struct Seen {
     std::string bytes;
     const char* buffer;
+    std::string peerIP;
     std::thread::id thread;
   };
-  void Prepare(const std::string& bytes) override {
+  void Prepare(const std::string& bytes, const std::string& peerIP) override {
     std::lock_guard lock(mutex_);
-    seen_.push_back({bytes, bytes.data(), std::this_thread::get_id()});
+    seen_.push_back({bytes, bytes.data(), peerIP, std::this_thread::get_id()});
   }
   std::vector<Seen> Recorded() {
     std::lock_guard lock(mutex_);
@@ -246,13 +247,14 @@ TEST_F(UDPThread, PreparerSeesEachPacketJustBeforeItsEvent) {
   endpoint.SetPacketPreparer(preparer);
   struct AtEvent {
     const char* buffer;
+    std::string peerIP;
     std::size_t prepared;
   };
   std::vector<AtEvent> events;
   const TOnGetPacketUDP record = endpoint.OnGetPacketUDP;
   endpoint.OnGetPacketUDP = [&, record](TObject* sender, const std::string& text, const std::string& hex,
                                         const std::string& ip, const std::string& port, std::string& response) {
-    events.push_back({text.data(), preparer->Recorded().size()});
+    events.push_back({text.data(), ip, preparer->Recorded().size()});
     record(sender, text, hex, ip, port, response);
   };
   auto peer = PeerFor(endpoint);
@@ -268,6 +270,7 @@ TEST_F(UDPThread, PreparerSeesEachPacketJustBeforeItsEvent) {
     SCOPED_TRACE(i);
     EXPECT_EQ(seen[i].bytes, frames[i]);
     EXPECT_EQ(seen[i].buffer, events[i].buffer);
+    EXPECT_EQ(seen[i].peerIP, events[i].peerIP);
     EXPECT_EQ(events[i].prepared, i + 1);
     EXPECT_NE(seen[i].thread, std::this_thread::get_id());
   }

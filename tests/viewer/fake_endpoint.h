@@ -43,7 +43,7 @@ class FakeEndpoint : public UdpEndpoint {
 
   // As the receive thread does: the preparer sees the bytes first, then the event.
   void RaisePacket(const std::string& bytes, const std::string& peerIP) {
-    if (preparer && prepare) preparer->Prepare(bytes);
+    if (preparer && prepare) preparer->Prepare(bytes, peerIP);
     std::string response;
     if (OnGetPacketUDP) OnGetPacketUDP(nullptr, bytes, "", peerIP, "3355", response);
   }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "viewer/frame_preparer.h"
 #include "viewer/jpeg_decoder.h"
 #include "viewer_fixture.h"
 
@@ -160,6 +161,31 @@ TEST_F(Frames, FramesDecodedOnTheReceiveThreadShowTheSame) { ExpectPicturesAsDec
 TEST_F(Frames, FramesDecodedByTheEventShowTheSame) {
   video.prepare = false;
   ExpectPicturesAsDecodedInTurn();
+}
+
+// The receive thread decodes ahead only the frames of the camera being shown: not
+// before its first frame, not those of a stranger, not while the display is paused.
+TEST_F(Frames, DecodesAheadOnlyForTheCameraBeingShown) {
+  auto& preparer = static_cast<FramePreparer&>(*video.preparer);
+  const std::string jpeg = MakeJpeg(64, 48);
+  const auto decodedAhead = [&](const std::string& peerIP) {
+    preparer.Prepare(jpeg, peerIP);
+    preparer.Claim(jpeg);
+    Picture picture;
+    return preparer.TakeClaimed(picture) == FramePreparer::Outcome::kPicture;
+  };
+  EXPECT_FALSE(decodedAhead(kCam));
+  Frame(jpeg, kCam);
+  EXPECT_TRUE(decodedAhead(kCam));
+  EXPECT_FALSE(decodedAhead("192.168.1.99"));
+  Frame(jpeg, "192.168.1.99");  // ignored whole: the camera stays expected
+  EXPECT_TRUE(decodedAhead(kCam));
+  form->DisplayPaused = true;
+  Frame(jpeg, kCam);
+  EXPECT_FALSE(decodedAhead(kCam));
+  form->DisplayPaused = false;
+  Frame(jpeg, kCam);
+  EXPECT_TRUE(decodedAhead(kCam));
 }
 
 // An empty packet blanks the picture, keeps the area, and is no error.

@@ -10,14 +10,16 @@ namespace pavorik::testing {
 namespace {
 
 using Outcome = FramePreparer::Outcome;
+constexpr const char* kPeer = "192.168.1.30";
 
 TEST(FramePreparer, HandsTheDecodedPictureOverAndReusesTheShownBuffer) {
   FramePreparer preparer;
+  preparer.ExpectFramesFrom(kPeer);
   const std::string first = MakeJpeg(64, 48, 80, 0);
   const std::string second = MakeJpeg(64, 48, 80, 90);
   Picture shown;
 
-  preparer.Prepare(first);
+  preparer.Prepare(first, kPeer);
   preparer.Claim(first);
   ASSERT_EQ(preparer.TakeClaimed(shown), Outcome::kPicture);
   EXPECT_EQ(shown.width, 64);
@@ -27,7 +29,7 @@ TEST(FramePreparer, HandsTheDecodedPictureOverAndReusesTheShownBuffer) {
 
   // The next frame is decoded into another buffer: the shown one stays untouched
   // until the frame after it has been swapped in.
-  preparer.Prepare(second);
+  preparer.Prepare(second, kPeer);
   EXPECT_EQ(shown.pixels, firstPixels);
   preparer.Claim(second);
   ASSERT_EQ(preparer.TakeClaimed(shown), Outcome::kPicture);
@@ -35,7 +37,7 @@ TEST(FramePreparer, HandsTheDecodedPictureOverAndReusesTheShownBuffer) {
   EXPECT_NE(shown.pixels, firstPixels);
 
   // Two buffers take turns; nothing is allocated per frame.
-  preparer.Prepare(first);
+  preparer.Prepare(first, kPeer);
   preparer.Claim(first);
   ASSERT_EQ(preparer.TakeClaimed(shown), Outcome::kPicture);
   EXPECT_EQ(shown.pixels.data(), firstBuffer);
@@ -56,9 +58,10 @@ TEST(FramePreparer, LeavesToTheEventWhatItCannotVouchFor) {
                                           {"empty packet", "", Outcome::kNone}}) {
     SCOPED_TRACE(c.what);
     FramePreparer preparer;
+    preparer.ExpectFramesFrom(kPeer);
     Picture shown;
     shown.width = 7;
-    preparer.Prepare(c.prepared);
+    preparer.Prepare(c.prepared, kPeer);
     preparer.Claim(c.prepared);
     EXPECT_EQ(preparer.TakeClaimed(shown), c.expected);
     EXPECT_EQ(shown.width, 7);  // untouched
@@ -72,15 +75,17 @@ TEST(FramePreparer, UsesEachDecodeOnlyForItsOwnBytesAndOnlyOnce) {
   {
     SCOPED_TRACE("equal bytes in another buffer are not the prepared packet");
     FramePreparer preparer;
+    preparer.ExpectFramesFrom(kPeer);
     const std::string copy = jpeg;
-    preparer.Prepare(jpeg);
+    preparer.Prepare(jpeg, kPeer);
     preparer.Claim(copy);
     EXPECT_EQ(preparer.TakeClaimed(shown), Outcome::kNone);
   }
   {
     SCOPED_TRACE("taken once");
     FramePreparer preparer;
-    preparer.Prepare(jpeg);
+    preparer.ExpectFramesFrom(kPeer);
+    preparer.Prepare(jpeg, kPeer);
     preparer.Claim(jpeg);
     EXPECT_EQ(preparer.TakeClaimed(shown), Outcome::kPicture);
     EXPECT_EQ(preparer.TakeClaimed(shown), Outcome::kNone);
@@ -88,7 +93,8 @@ TEST(FramePreparer, UsesEachDecodeOnlyForItsOwnBytesAndOnlyOnce) {
   {
     SCOPED_TRACE("a packet event for other bytes drops what was prepared");
     FramePreparer preparer;
-    preparer.Prepare(jpeg);
+    preparer.ExpectFramesFrom(kPeer);
+    preparer.Prepare(jpeg, kPeer);
     preparer.Claim(other);
     EXPECT_EQ(preparer.TakeClaimed(shown), Outcome::kNone);
     preparer.Claim(jpeg);
@@ -97,9 +103,21 @@ TEST(FramePreparer, UsesEachDecodeOnlyForItsOwnBytesAndOnlyOnce) {
   {
     SCOPED_TRACE("decoded over by another receive thread after the claim");
     FramePreparer preparer;
-    preparer.Prepare(jpeg);
+    preparer.ExpectFramesFrom(kPeer);
+    preparer.Prepare(jpeg, kPeer);
     preparer.Claim(jpeg);
-    preparer.Prepare(other);
+    preparer.Prepare(other, kPeer);
+    EXPECT_EQ(preparer.TakeClaimed(shown), Outcome::kNone);
+  }
+  {
+    SCOPED_TRACE("frames of another host, or of none expected, are left to the event");
+    FramePreparer preparer;
+    preparer.Prepare(jpeg, kPeer);
+    preparer.Claim(jpeg);
+    EXPECT_EQ(preparer.TakeClaimed(shown), Outcome::kNone);
+    preparer.ExpectFramesFrom(kPeer);
+    preparer.Prepare(jpeg, "192.168.1.31");
+    preparer.Claim(jpeg);
     EXPECT_EQ(preparer.TakeClaimed(shown), Outcome::kNone);
   }
 }
