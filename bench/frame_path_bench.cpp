@@ -4,7 +4,7 @@
 // own. Prints, side by side and as ratios to the reference: the highest rate sustained
 // with nothing lost, CPU per frame at 25 and 240 frames/s, arrival-to-picture latency,
 // resident memory after 1,000 and 100,000 frames, and the window thread's worst timer
-// lateness.
+// lateness beside that of a plain sleeping thread (the machine's own).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -476,11 +476,12 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The highest rate and, at it, the window thread's timer lateness.
+// The highest rate and, at it, the window thread's timer lateness (the reference's
+// sleeping thread's, for the machine's own).
 void MeasureRate(Receiver& receiver, Kind kind, const std::vector<std::string>& frames, const Durations& d,
                  Figures& f) {
   f.max_rate = SearchRate(receiver, frames, d, f.max_rate_late_us);
-  if (kind != Kind::kOurs) f.max_rate_late_us = -1;  // no window thread there
+  if (kind == Kind::kGStreamer) f.max_rate_late_us = -1;  // no hook there
 }
 
 // CPU per frame and latency at 25 and 240 frames/s. The machine's pace drifts over
@@ -655,7 +656,9 @@ int Drive(const std::map<std::string, std::string>& options) {
                "Arrival to picture: the sender's clock just before each datagram is sent (on loopback the\n"
                "system queues it at the receiver within that call) to the moment the picture is ready (our\n"
                "handler returned / the reference's decode returned), same steady clock, frames paired by\n"
-               "order in runs without loss, pooled over the rounds.\n";
+               "order in runs without loss, pooled over the rounds.\n"
+               "Timer lateness: a 50 ms timer on our window's thread; in the reference's column a plain\n"
+               "thread sleeping 50 ms at a time in the reference process, i.e. the machine's own lateness.\n";
   std::cout.flush();
 
   for (const FrameSet& set : sets) {

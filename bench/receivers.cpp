@@ -8,11 +8,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -119,6 +121,51 @@ class LatenessProbe {
   Dispatcher& dispatcher_;
   std::unique_ptr<Timer> timer_;
   std::chrono::steady_clock::time_point last_;
+};
+
+// The reference's counterpart of the lateness probe: a plain thread that sleeps 50 ms
+// at a time. What it reports is the machine's own lateness (a virtual machine's stalls
+// included), against which the window thread's figure can be judged. Switched off, it
+// waits without waking, so that it stays out of the CPU figures.
+class SleepingProbe {
+ public:
+  explicit SleepingProbe(Recorder& recorder) : thread_([this, &recorder] { Run(recorder); }) {}
+  ~SleepingProbe() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  void Switch(bool on) {
+    {
+      std::lock_guard lock(mutex_);
+      on_ = on;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  void Run(Recorder& recorder) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return on_ || quit_; });
+      if (quit_) return;
+      lock.unlock();
+      const auto before = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(50ms);
+      recorder.Late(
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before - 50ms)
+              .count());
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool on_ = false, quit_ = false;
+  std::thread thread_;
 };
 
 std::shared_ptr<AdapterSource> LoopbackAdapters() {
@@ -290,8 +337,10 @@ int RunReference(const std::string& port) {
   tjhandle decoder = tjInitDecompress();
   std::vector<unsigned char> datagram(65536);
   std::vector<unsigned char> pixels;
+  SleepingProbe probe(recorder);
   std::cout << "READY" << std::endl;
-  std::thread commands(ServeCommands, std::ref(recorder), std::ref(quit), std::function<void(bool)>());
+  std::thread commands(ServeCommands, std::ref(recorder), std::ref(quit),
+                       [&probe](bool on) { probe.Switch(on); });
   while (!quit) {
     const ssize_t got = ::recv(fd, datagram.data(), datagram.size(), 0);
     if (got <= 0) continue;

@@ -4,7 +4,7 @@
 //  - ours: TZelUDPS with its receive thread, handing each datagram to TForm1 on the
 //    window's thread, which decodes it and gives the picture to the view;
 //  - reference: recvfrom and tjDecompress2 to BGRX on one thread, the same socket
-//    receive buffer.
+//    receive buffer; its timer lateness comes from a plain sleeping thread.
 // A child talks to the driver by lines: it prints "READY" once bound, then answers
 // "MARK" (start counting anew) with "OK" and "STATS" with
 //   frames <n> late_us <worst timer lateness> times <ready time of frame 1> ...
