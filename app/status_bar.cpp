@@ -24,12 +24,7 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
   connect(&blink_timer_, &QTimer::timeout, this, [this] {
     blink_shown_ = !blink_shown_;
     for (int i = 0; i < kPanels; ++i) {
-      for (const MarkupRun& run : At(panels_, i).runs) {
-        if (run.blink) {
-          update(PanelRect(i));
-          break;
-        }
-      }
+      if (Blinks(At(panels_, i))) update(PanelRect(i));
     }
   });
 }
@@ -95,10 +90,12 @@ void StatusBar::SetPanelButton(int index, bool button) {
   update(PanelRect(index));
 }
 
+bool StatusBar::Blinks(const Panel& panel) {
+  return std::any_of(panel.runs.begin(), panel.runs.end(), [](const MarkupRun& run) { return run.blink; });
+}
+
 void StatusBar::UpdateBlinkTimer() {
-  bool blinks = false;
-  for (const Panel& panel : panels_)
-    for (const MarkupRun& run : panel.runs) blinks = blinks || run.blink;
+  const bool blinks = std::any_of(panels_.begin(), panels_.end(), Blinks);
   if (blinks && !blink_timer_.isActive()) {
     blink_shown_ = true;
     blink_timer_.start();

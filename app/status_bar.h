@@ -79,6 +79,7 @@ class StatusBar : public QWidget {
     return array[static_cast<std::size_t>(std::clamp(index, 0, kPanels - 1))];
   }
   void Parse(Panel& panel);
+  static bool Blinks(const Panel& panel);
   void Measure(Panel& panel, int height);
   void ForgetMeasures();
   void PaintPanel(QPainter& painter, int index);

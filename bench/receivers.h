@@ -1,8 +1,9 @@
 #pragma once
 // The receivers the frame path benchmark compares, each run as a child process of the
 // driver so that its CPU time and memory are its own:
-//  - ours: TZelUDPS with its receive thread, handing each datagram to TForm1 on the
-//    window's thread, which decodes it and gives the picture to the view;
+//  - ours: TZelUDPS with its receive thread, which decodes the shown camera's frames
+//    ahead and hands each datagram to TForm1 on the window's thread, which swaps the
+//    picture in (or decodes it there) and gives it to the view;
 //  - reference: recvfrom and tjDecompress2 to BGRX on one thread, the same socket
 //    receive buffer; its timer lateness comes from a plain sleeping thread.
 // A child talks to the driver by lines: it prints "READY" once bound, then answers
