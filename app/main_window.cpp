@@ -752,19 +752,24 @@ void MainWindow::SetPanelButton(int index, bool button) { statusBar_->SetPanelBu
 void MainWindow::ListClear() { lv1_->setRowCount(0); }
 int MainWindow::ListCount() const { return lv1_->rowCount(); }
 
-void MainWindow::ListAdd(const std::string& address, int imageIndex) {
-  const int row = lv1_->rowCount();
-  lv1_->insertRow(row);
+void MainWindow::ListInsert(int row, const std::string& address, int imageIndex) {
+  // The column is a hundred pixels wide: a long text is laid out only as far as it
+  // can show, so that answers of many kilobytes keep painting and scrolling quick.
+  static constexpr qsizetype kShownCharacters = 80;
+  const QString text = Q(address);
   auto* mark = new QTableWidgetItem(MarkIcon(imageIndex), QString());
   mark->setData(Qt::UserRole, imageIndex);
+  auto* item = new QTableWidgetItem(text.size() > kShownCharacters ? text.left(kShownCharacters) + QChar(0x2026) : text);
+  item->setData(Qt::UserRole, text);
+  lv1_->insertRow(row);
   lv1_->setItem(row, 0, mark);
-  lv1_->setItem(row, 1, new QTableWidgetItem(Q(address)));
+  lv1_->setItem(row, 1, item);
   lv1_->setItem(row, 2, new QTableWidgetItem());
 }
 
 std::string MainWindow::ListAddress(int row) const {
   const QTableWidgetItem* item = lv1_->item(row, 1);
-  return item ? S(item->text()) : std::string();
+  return item ? S(item->data(Qt::UserRole).toString()) : std::string();
 }
 
 int MainWindow::ListImageIndex(int row) const {
@@ -785,30 +790,6 @@ void MainWindow::ListBeginUpdate() {
 
 void MainWindow::ListEndUpdate() {
   if (listUpdates_ > 0 && --listUpdates_ == 0) lv1_->setUpdatesEnabled(true);
-}
-
-void MainWindow::ListCustomSort(const std::function<int(const std::string&, const std::string&)>& compare) {
-  struct Row {
-    std::string address;
-    int mark;
-    bool selected;
-  };
-  std::vector<Row> rows;
-  for (int row = 0; row < lv1_->rowCount(); ++row) {
-    const QTableWidgetItem* item = lv1_->item(row, 1);
-    rows.push_back({ListAddress(row), ListImageIndex(row), item && item->isSelected()});
-  }
-  std::stable_sort(rows.begin(), rows.end(),
-                   [&](const Row& a, const Row& b) { return compare(a.address, b.address) < 0; });
-  // Rows keep their mark and selection as they move.
-  const QSignalBlocker blocker(lv1_);
-  lv1_->clearSelection();
-  for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-    const Row& r = rows[static_cast<std::size_t>(row)];
-    lv1_->item(row, 1)->setText(Q(r.address));
-    ListSetImageIndex(row, r.mark);
-    if (r.selected) lv1_->selectRow(row);
-  }
 }
 
 int MainWindow::ListSelCount() const {

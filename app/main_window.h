@@ -113,13 +113,10 @@ class MainWindow : public QMainWindow, public TForm, public MainView {
   void SetPanelDark(int index, bool dark) override;
   void SetPanelButton(int index, bool button) override;
   void ListClear() override;
-  int ListCount() const override;
-  void ListAdd(const std::string& address, int imageIndex) override;
-  std::string ListAddress(int row) const override;
+  void ListInsert(int row, const std::string& address, int imageIndex) override;
   void ListSetImageIndex(int row, int imageIndex) override;
   void ListBeginUpdate() override;
   void ListEndUpdate() override;
-  void ListCustomSort(const std::function<int(const std::string&, const std::string&)>& compare) override;
   int ListSelCount() const override;
   int ListSelected() const override;
   void ListSetColumnWidth(int column, int width) override;
@@ -137,7 +134,9 @@ class MainWindow : public QMainWindow, public TForm, public MainView {
   // Shows or hides the window; showing it raises OnShow first.
   void setVisible(bool visible) override;
 
-  // The mark image of a row (for tests).
+  // The camera list as it stands: rows, a row's whole address and its mark image.
+  int ListCount() const;
+  std::string ListAddress(int row) const;
   int ListImageIndex(int row) const;
 
  protected:

@@ -43,9 +43,7 @@ class MinimalView : public NullView {
     if (index >= 0 && index < 4) panels[static_cast<std::size_t>(index)] = text;
   }
   void ListClear() override { rows.clear(); }
-  int ListCount() const override { return static_cast<int>(rows.size()); }
-  void ListAdd(const std::string& address, int) override { rows.push_back(address); }
-  std::string ListAddress(int row) const override { return rows[static_cast<std::size_t>(row)]; }
+  void ListInsert(int row, const std::string& address, int) override { rows.insert(rows.begin() + row, address); }
 
   const Picture* shown = nullptr;
   std::uint64_t pictures = 0;

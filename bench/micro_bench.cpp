@@ -110,8 +110,8 @@ void BM_OwnerSideFrame(benchmark::State& state) {
   TmxStorage storage;
   TForm1 form(ViewerHost{dispatcher, application, std::make_shared<SteadyClock>(), [] { return std::tm{}; }}, view,
               video, discovery, storage);
-  view.ListAdd("127.0.0.1", kMarkIdle);
   std::string response;
+  form.ZelUDPS2GetPacketUDP(nullptr, "esp32_IP:127.0.0.1", "", "127.0.0.1", "3355", response);
   std::size_t i = 0;
   for (auto _ : state) {
     const std::string& f = frames[i++ % frames.size()];
@@ -135,6 +135,36 @@ BENCHMARK(BM_OwnerSideFrame)
     ->ArgNames({"resolution", "prepared"})
     ->Iterations(2000)
     ->Unit(benchmark::kMicrosecond);
+
+// The window thread's work for one discovery answer of 64 KB arriving while 300 others of
+// that size are listed (and once more, to add no row): what keeps clicks waiting when
+// someone floods the discovery port with huge answers.
+void BM_HugeDiscoveryAnswer(benchmark::State& state) {
+  auto dispatcher = std::make_shared<QueueDispatcher>();
+  auto application = std::make_shared<QuietApplication>();
+  MinimalView view;
+  IdleEndpoint video, discovery;
+  TmxStorage storage;
+  TForm1 form(ViewerHost{dispatcher, application, std::make_shared<SteadyClock>(), [] { return std::tm{}; }}, view,
+              video, discovery, storage);
+  const auto answer = [](int n) {
+    std::string text(64 * 1024, 'a');
+    const std::string number = std::to_string(n);
+    std::copy(number.begin(), number.end(), text.end() - static_cast<std::ptrdiff_t>(number.size()));
+    return "esp32_IP:" + text;
+  };
+  std::string response;
+  for (int n = 0; n < 300; ++n) form.ZelUDPS2GetPacketUDP(nullptr, answer(n), "", "127.0.0.1", "3355", response);
+  int n = 300;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string text = answer(n++);
+    state.ResumeTiming();
+    form.ZelUDPS2GetPacketUDP(nullptr, text, "", "127.0.0.1", "3355", response);
+    form.ZelUDPS2GetPacketUDP(nullptr, text, "", "127.0.0.1", "3355", response);
+  }
+}
+BENCHMARK(BM_HugeDiscoveryAnswer)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // A thread handing work to the owner's thread and waiting for it, as the receive
 // thread hands over every packet: the round trip of QueueDispatcher::Invoke.

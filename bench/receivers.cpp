@@ -281,7 +281,8 @@ int RunOursQt(const std::string& port) {
     Program program(settings);
     program.Show();
     // The sender is a listed camera, so its frames are shown.
-    program.Window().ListAdd("127.0.0.1", kMarkIdle);
+    std::string response;
+    program.ZelUDPS2().OnGetPacketUDP(nullptr, "esp32_IP:127.0.0.1", "", "127.0.0.1", "3355", response);
     TZelUDPS& video = program.ZelUDPS1();
     TimePackets(video, recorder);
     if (!Bind(video, port, [] { QApplication::processEvents(QEventLoop::AllEvents, 5); })) return 1;

@@ -1,9 +1,6 @@
 // Starting and stopping the servers, discovery, the camera list, attaching, the
 // receive watchdog and the camera restart with its countdown.
-#include <algorithm>
-#include <cctype>
-#include <locale>
-
+#include "viewer/camera_list.h"
 #include "viewer/camera_protocol.h"
 #include "viewer/form1.h"
 #include "viewer/frame_texts.h"
@@ -62,11 +59,12 @@ void TForm1::ZelUDPS1UDPStatus(TObject*, bool Active, int Error, const std::stri
       ZelUDPS1.SetUDPActive(false);
       ZelUDPS1.SetUDPLocalIP(FView.Text(Control::ComboBox1));
       ZelUDPS1.SetUDPRxPort(FView.Text(Control::edLocalRxPort));
-      FView.SetVisible(Control::imgHeader2, true);
-      FView.SetCaption(Control::btnSrvStart, "STOP");
-    } else {
-      FView.SetCaption(Control::btnSrvStart, "START");
     }
+    // The video server does not run: the caption offers the start again and the
+    // banner says the viewer is offline rather than that a server runs.
+    FView.SetCaption(Control::btnSrvStart, "START");
+    FView.SetVisible(Control::imgHeader2, false);
+    FView.SetVisible(Control::imgHeader1, true);
     const bool inactive = !ZelUDPS1.UDPActive();
     FView.SetEnabled(Control::ComboBox1, inactive);
     FView.SetEnabled(Control::edLocalRxPort, inactive);
@@ -98,38 +96,36 @@ void TForm1::ZelUDPS2UDPStatus(TObject*, bool Active, int, const std::string&) {
 
 void TForm1::ZelUDPS2GetPacketUDP(TObject*, const std::string& PacketUDP, const std::string&, const std::string&,
                                   const std::string&, std::string&) {
-  const std::optional<std::string> address = ReadDiscoveryAnswer(PacketUDP);
-  if (!address) return;
-  if (!IsListed(*address)) {
+  const std::optional<std::string> answer = ReadDiscoveryAnswer(PacketUDP);
+  if (!answer) return;
+  // Rows are unique by the text the list shows, whatever bytes the answer carried.
+  const std::string address = ShownText(*answer);
+  // Each new row goes straight to its sorted place: the rows already stand in order,
+  // so sorting them again after an answer would change nothing.
+  if (!FCamList.Contains(address)) {
+    const int row = FCamList.InsertPosition(address);
     FView.ListBeginUpdate();
-    FView.ListAdd(*address, kMarkIdle);
+    FCamList.Insert(row, address);
+    FView.ListInsert(row, address, kMarkIdle);
     FView.ListEndUpdate();
-    if (RebootStep > 0 && *address == RebootCamIP) RebootStep = kRestartSeconds;
+    if (RebootStep > 0 && address == RebootCamIP) RebootStep = kRestartSeconds;
   }
-  FView.ListCustomSort(&TForm1::CompareCamItems);
   LastSenderIP = "*";
 }
 
-bool TForm1::IsListed(const std::string& address) const {
-  for (int row = 0; row < FView.ListCount(); ++row) {
-    if (FView.ListAddress(row) == address) return true;
-  }
-  return false;
+bool TForm1::IsListed(const std::string& address) const { return FCamList.Contains(address); }
+
+void TForm1::ClearCamList() {
+  FCamList.Clear();
+  FView.ListClear();
 }
 
 int TForm1::CompareCamItems(const std::string& address1, const std::string& address2) {
-  auto lower = [](std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-  };
-  const std::string a = lower(address1), b = lower(address2);
-  return std::use_facet<std::collate<char>>(std::locale()).compare(a.data(), a.data() + a.size(), b.data(),
-                                                                   b.data() + b.size());
+  return CamSortKey(address1).compare(CamSortKey(address2));
 }
 
 void TForm1::Button3Click() {
-  FView.ListClear();
+  ClearCamList();
   LastSenderIP = "*";
   SendCamSweep(kCameraPort, kDiscoveryProbe);
 }
@@ -144,6 +140,7 @@ void TForm1::SendCamSweep(const std::string& Port, const std::string& Message) {
 
 void TForm1::AttachToCam(const std::string& IP) {
   ZelUDPS1.UDPClientSendTo(IP, kCameraPort, kAttachRequest + ZelUDPS1.pcIP());
+  RequestedCamIP = IP;
   DisplayPaused = false;
 }
 
@@ -154,12 +151,14 @@ void TForm1::DetachFromCam(const std::string& IP) {
 
 void TForm1::LV1DblClick() {
   if (FView.ListSelCount() == 0) return;
+  const int selected = FView.ListSelected();
+  if (selected < 0 || selected >= FCamList.Count()) return;
   LastSenderIP = "*";
-  const std::string chosen = FView.ListAddress(FView.ListSelected());
+  const std::string chosen = FCamList.Address(selected);
   // Rows may be added, moved or removed during the waits: stop at the list's end.
-  const int rows = FView.ListCount();
-  for (int row = 0; row < rows && row < FView.ListCount(); ++row) {
-    DetachFromCam(FView.ListAddress(row));
+  const int rows = FCamList.Count();
+  for (int row = 0; row < rows && row < FCamList.Count(); ++row) {
+    DetachFromCam(FCamList.Address(row));
     WaitPumping(10);
   }
   AttachToCam(chosen);
@@ -190,15 +189,15 @@ void TForm1::Timer1Timer() {
   if (RxCounter > 0) --RxCounter;
   if (RxCounter != 0) return;
   FView.SetPanelText(0, kTimedOut);
-  for (int row = 0; row < FView.ListCount(); ++row) {
-    if (FView.ListAddress(row) == CamIP) FView.ListSetImageIndex(row, kMarkLost);
+  for (int row = 0; row < FCamList.Count(); ++row) {
+    if (FCamList.Address(row) == CamIP) FView.ListSetImageIndex(row, kMarkLost);
   }
   CamIP.clear();
   LastSenderIP = "*";
 }
 
 void TForm1::SpeedButton1Click() {
-  FView.ListClear();
+  ClearCamList();
   LastSenderIP = "*";
   DisplayPaused = true;
   RebootCamIP = CamIP;

@@ -16,6 +16,7 @@
 #include "udp/udp_endpoint.h"
 #include "update/update_check.h"
 #include "update/web_update.h"
+#include "viewer/camera_list.h"
 #include "viewer/frame_preparer.h"
 #include "viewer/jpeg_decoder.h"
 #include "viewer/view.h"
@@ -46,21 +47,23 @@ class TForm1 {
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormResize();
   void ShowControlPanel(bool Show);
-  void StatusBar1PanelClick(int PanelIndex);
+  void StatusBar1PanelClick(int PanelIndex);  // panel 3 opens the update wizard
 
   // Connections: servers, discovery, the camera list, the watchdog and the restart.
-  void btnSrvStartClick();
+  void btnSrvStartClick();  // "START" / "STOP"
+  // Status reports of the video endpoint (ZelUDPS1) and the discovery endpoint (ZelUDPS2).
   void ZelUDPS1UDPStatus(TObject* Sender, bool Active, int Error, const std::string& ErrorDesc);
   void ZelUDPS2UDPStatus(TObject* Sender, bool Active, int Error, const std::string& ErrorDesc);
+  // A discovery answer: lists the camera.
   void ZelUDPS2GetPacketUDP(TObject* Sender, const std::string& PacketUDP, const std::string& PacketUDPHex,
                             const std::string& PeerIP, const std::string& PeerPort, std::string& Response);
-  void Button3Click();
-  void LV1DblClick();
-  void LV1Resize();
-  TColor LV1RowColor(int row) const;
-  void Timer1Timer();
-  void Timer2Timer();
-  void SpeedButton1Click();
+  void Button3Click();                 // "Refresh Cam List"
+  void LV1DblClick();                  // a camera row: attach it
+  void LV1Resize();                    // the camera list's address column follows its width
+  TColor LV1RowColor(int row) const;   // odd rows are tinted
+  void Timer1Timer();                  // receive watchdog, each second
+  void Timer2Timer();                  // restart countdown, each second
+  void SpeedButton1Click();            // restart the camera board
 
   // Camera protocol.
   void SendCamSweep(const std::string& Port, const std::string& Message);
@@ -69,30 +72,33 @@ class TForm1 {
   static int CompareCamItems(const std::string& address1, const std::string& address2);
   void WaitPumping(int Milliseconds);
 
-  // Frames.
+  // Frames: every datagram of the video endpoint.
   void ZelUDPS1GetPacketUDP(TObject* Sender, const std::string& PacketUDP, const std::string& PacketUDPHex,
                             const std::string& PeerIP, const std::string& PeerPort, std::string& Response);
-  void btnSnapshotClick();
+  void btnSnapshotClick();  // snapshot picture button: save the next frame
 
   // Settings panel.
-  void Button1Click();
-  void Button2Click();
-  void btnPictureOptionsSETClick();
-  void Button4Click();
-  void rbSaturationClick();
-  void rbJpegQualityClick();
-  void cbResolutionChange();
-  void tBarChange();
-  void btnFlashClick();
-  void btnGrayscaleClick();
-  void btnColorBarsClick();
-  void btnFlipHorizontalClick();
+  void Button1Click();               // "SET" beside the frame size
+  void Button2Click();               // "SET" beside the white balance
+  void btnPictureOptionsSETClick();  // "SET" in "Picture options"
+  void Button4Click();               // "defaults": sensor reset
+  void rbSaturationClick();          // Saturation, Contrast, Brightness or Sharpness chosen
+  void rbJpegQualityClick();         // "JPG Quality" chosen
+  void cbResolutionChange();         // another frame size chosen
+  void tBarChange();                 // the track bar moved
+  void btnFlashClick();              // flash lamp toggle
+  void btnGrayscaleClick();          // black & white toggle
+  void btnColorBarsClick();          // colour bars toggle
+  void btnFlipHorizontalClick();     // mirror toggle
 
   // Viewer state, on the window's thread only.
   std::string LastSenderIP = "*";
   std::string SenderIP;
   std::string CamIP;
   std::string RebootCamIP;
+  // The address of the last attach request: the camera the user (or the end of a
+  // restart) asked to stream.
+  std::string RequestedCamIP;
   bool SnapshotPending = false;
   bool DisplayPaused = false;
   bool ResizePending = false;
@@ -114,6 +120,8 @@ class TForm1 {
   void ScrollLogToEnd();
   void SendToCam(const std::string& message);
   bool IsListed(const std::string& address) const;
+  bool IsExpectedSender(const std::string& peer) const;
+  void ClearCamList();
   void Toggle(Control button, const char* sendWhenOff, const char* sendWhenOn, const char* glyphWhenOn,
               const char* glyphWhenOff);
 
@@ -125,6 +133,7 @@ class TForm1 {
   std::unique_ptr<Timer> FTimer1;
   std::unique_ptr<Timer> FTimer2;
   TUpdateCheck FUpdateCheck;
+  CameraList FCamList;  // LV1's rows
   JpegDecoder FDecoder;
   Picture FPicture;  // imgCam shows this buffer
   // Frames decoded on the video endpoint's receive thread.

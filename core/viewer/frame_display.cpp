@@ -13,14 +13,15 @@ void TForm1::ZelUDPS1GetPacketUDP(TObject*, const std::string& PacketUDP, const 
                                   const std::string& PeerIP, const std::string&, std::string&) {
   // What the receive thread decoded belongs to this packet event and to no later one.
   FPreparer->Claim(PacketUDP);
-  // Only the attached camera and listed cameras may put pictures on the screen; any
-  // other host of the network is ignored whole.
-  if (PeerIP != CamIP && !IsListed(PeerIP)) return;
+  if (!IsExpectedSender(PeerIP)) return;
+  // The camera the viewer asked to stream is the attached one, listed or not (its
+  // answer to the sweep may have been lost, as after a restart).
+  if (PeerIP == RequestedCamIP) CamIP = PeerIP;
 
   SenderIP = PeerIP;
   if (SenderIP != LastSenderIP) {
-    for (int row = 0; row < FView.ListCount(); ++row) {
-      if (FView.ListAddress(row) == PeerIP) {
+    for (int row = 0; row < FCamList.Count(); ++row) {
+      if (FCamList.Address(row) == PeerIP) {
         FView.ListSetImageIndex(row, kMarkLive);
         CamIP = PeerIP;
       } else {
@@ -43,6 +44,16 @@ void TForm1::ZelUDPS1GetPacketUDP(TObject*, const std::string& PacketUDP, const 
   FView.SetPanelText(0, "ESP connected: " + PeerIP);
   FView.SetPanelText(2, FrameSizeText(PacketUDP.size(), LocaleDecimalSeparator()));
   if (!ShowFrame(PacketUDP)) FView.SetPanelText(0, "Frame Error");
+}
+
+// Pictures come from the attached camera and from the one the viewer last asked to
+// stream; a listed camera is adopted only once the attached one is gone (the watchdog
+// emptied CamIP), so that nobody else's answer and frames can take the view and the
+// commands over. Any other host of the network is ignored whole.
+bool TForm1::IsExpectedSender(const std::string& peer) const {
+  if (!CamIP.empty() && peer == CamIP) return true;
+  if (!RequestedCamIP.empty() && peer == RequestedCamIP) return true;
+  return CamIP.empty() && IsListed(peer);
 }
 
 bool TForm1::ShowFrame(std::string_view Data) {

@@ -40,13 +40,10 @@ class NullView : public MainView {
   void SetPanelDark(int, bool) override {}
   void SetPanelButton(int, bool) override {}
   void ListClear() override {}
-  int ListCount() const override { return 0; }
-  void ListAdd(const std::string&, int) override {}
-  std::string ListAddress(int) const override { return {}; }
+  void ListInsert(int, const std::string&, int) override {}
   void ListSetImageIndex(int, int) override {}
   void ListBeginUpdate() override {}
   void ListEndUpdate() override {}
-  void ListCustomSort(const std::function<int(const std::string&, const std::string&)>&) override {}
   int ListSelCount() const override { return 0; }
   int ListSelected() const override { return -1; }
   void ListSetColumnWidth(int, int) override {}

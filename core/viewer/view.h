@@ -10,18 +10,54 @@
 
 namespace pavorik {
 
+// The main window's controls by their design names; each with its caption and role.
 enum class Control {
-  // control panel and its children
-  pnlControlPanel, grbxUDPsrv, pnlLED, pnlCamAttach, Label5, ComboBox1, Label6, edLocalRxPort, btnSrvStart,
-  btnFlash, btnSnapshot, btnGrayscale, btnColorBars, btnFlipHorizontal, SpeedButton1, Label1, cbResolution,
-  Button1, Label2, cbWhiteBalance, Button2, Button4, GroupBox1, tBar, lbValue, rbSaturation, rbContrast,
-  rbBrightness, rbSharpness, rbJpegQuality, btnPictureOptionsSET,
-  // camera list panel
-  pnlCamList, Button3, LV1,
-  // picture area
-  ScrollBox1, pnlBackground, imgCam, imgHeader1, imgHeader2, lbRebootTimeout,
-  // status bar and error log
-  StatusBar1, Memo1,
+  // The control panel across the top, and its children.
+  pnlControlPanel,
+  grbxUDPsrv,            // group box "UDP SERWER": holds the server controls
+  pnlLED,                // lamp of the video endpoint (blue stopped, aqua running)
+  pnlCamAttach,          // lamp of the discovery endpoint (dark green / lime)
+  Label5,                // "Local IP:"
+  ComboBox1,             // local address both endpoints bind to
+  Label6,                // "RX Port"
+  edLocalRxPort,         // receive port of the video endpoint, "3344"
+  btnSrvStart,           // "START" / "STOP": starts and stops the servers
+  btnFlash,              // picture button: flash lamp on / off
+  btnSnapshot,           // picture button: save the next frame
+  btnGrayscale,          // picture button: black & white / colour
+  btnColorBars,          // picture button: colour bar test picture on / off
+  btnFlipHorizontal,     // picture button: mirror on / off
+  SpeedButton1,          // small picture button: restart the camera board
+  Label1,                // "res: "
+  cbResolution,          // frame size choice
+  Button1,               // "SET" beside cbResolution: sends the frame size
+  Label2,                // "white balance:"
+  cbWhiteBalance,        // white balance choice
+  Button2,               // "SET" beside cbWhiteBalance: sends the white balance
+  Button4,               // "defaults": resets the camera's sensor settings
+  GroupBox1,             // group box "Picture options"
+  tBar,                  // track bar: the picture option's value
+  lbValue,               // the track bar's position as a number
+  rbSaturation,          // radio buttons choosing the picture option...
+  rbContrast,
+  rbBrightness,
+  rbSharpness,
+  rbJpegQuality,         // ...the last one being the JPEG quality
+  btnPictureOptionsSET,  // "SET" in GroupBox1: sends the picture option
+  // The camera list panel on the left.
+  pnlCamList,
+  Button3,               // "Refresh Cam List": clears the list and sweeps again
+  LV1,                   // the camera list: a mark and an address a row
+  // The picture area.
+  ScrollBox1,            // scrolls when the picture is larger than the window
+  pnlBackground,         // the picture's panel, sized to the frame
+  imgCam,                // the camera's picture
+  imgHeader1,            // banner while stopped ("offline")
+  imgHeader2,            // banner while the server runs ("online")
+  lbRebootTimeout,       // the restart countdown, "19 sec"
+  // The status bar and the hidden error log.
+  StatusBar1,
+  Memo1,
 };
 
 // The direct children of the control panel, which ShowControlPanel shows or hides.
@@ -107,17 +143,16 @@ class MainView {
   // A click on a status bar panel, with its index from 0.
   std::function<void(int index)> OnPanelClick;
 
-  // LV1: rows of one camera address (first sub-item) and one mark (image index).
+  // LV1: rows of one camera address (first sub-item) and one mark (image index). The
+  // logic keeps the rows' order and addresses itself (CameraList) and tells the list
+  // where each new row goes.
   virtual void ListClear() = 0;
-  virtual int ListCount() const = 0;
-  // Appends a row at the end.
-  virtual void ListAdd(const std::string& address, int imageIndex) = 0;
-  virtual std::string ListAddress(int row) const = 0;
+  // Inserts a row before row (at the end when row is the count). The address is valid
+  // UTF-8 of any length; the list may show a long one cut short.
+  virtual void ListInsert(int row, const std::string& address, int imageIndex) = 0;
   virtual void ListSetImageIndex(int row, int imageIndex) = 0;
   virtual void ListBeginUpdate() = 0;
   virtual void ListEndUpdate() = 0;
-  // Reorders the rows by compare(address of a, address of b) < 0.
-  virtual void ListCustomSort(const std::function<int(const std::string&, const std::string&)>& compare) = 0;
   virtual int ListSelCount() const = 0;
   // The selected row, -1 when none.
   virtual int ListSelected() const = 0;

@@ -202,25 +202,24 @@ TEST(MainWindow, PictureIsShownFromItsOwnersBufferWithoutACopy) {
   EXPECT_EQ(w.Width(Control::imgCam), 800);
 }
 
-TEST(MainWindow, CameraListRowsMarksSortingAndRowColours) {
+TEST(MainWindow, CameraListRowsMarksInsertionAndRowColours) {
   TestApp();
   MainWindow w;
   w.show();
   w.OnListRowColor = [](int row) { return row % 2 == 1 ? clOddRow : clWhite; };
   w.ListBeginUpdate();
-  w.ListAdd("127.0.0.11", kMarkIdle);
-  w.ListAdd("127.0.0.10", kMarkLive);
-  w.ListAdd("127.0.0.9", kMarkLost);
+  w.ListInsert(0, "127.0.0.11", kMarkIdle);
+  w.ListInsert(1, "127.0.0.9", kMarkLost);
   w.ListEndUpdate();
+  w.LV1().selectRow(0);
+  w.ListInsert(0, "127.0.0.10", kMarkLive);
   EXPECT_EQ(w.ListCount(), 3);
-  w.LV1().selectRow(1);
-  w.ListCustomSort([](const std::string& a, const std::string& b) { return a.compare(b); });
   EXPECT_EQ(w.ListAddress(0), "127.0.0.10");
   EXPECT_EQ(w.ListImageIndex(0), kMarkLive);
   EXPECT_EQ(w.ListAddress(2), "127.0.0.9");
   EXPECT_EQ(w.ListImageIndex(2), kMarkLost);
   EXPECT_EQ(w.ListSelCount(), 1);
-  EXPECT_EQ(w.ListSelected(), 0);  // the selection moved with its row
+  EXPECT_EQ(w.ListSelected(), 1);  // the selection moved with its row
   w.LV1().clearSelection();
   EXPECT_EQ(w.ListSelected(), -1);
   // Odd rows are drawn on the logic's colour in the address column.
@@ -229,6 +228,11 @@ TEST(MainWindow, CameraListRowsMarksSortingAndRowColours) {
   const QRect even = w.LV1().visualRect(w.LV1().model()->index(2, 1));
   EXPECT_EQ(image.pixel(odd.right() - 3, odd.center().y()) & 0xFFFFFF, clOddRow);
   EXPECT_EQ(image.pixel(even.right() - 3, even.center().y()) & 0xFFFFFF, clWhite);
+  // A huge answer keeps its whole text but is laid out only as far as the column shows.
+  const std::string huge(64 * 1024, '7');
+  w.ListInsert(3, huge, kMarkIdle);
+  EXPECT_EQ(w.ListAddress(3), huge);
+  EXPECT_LE(w.LV1().item(3, 1)->text().size(), 81);
   w.ListClear();
   EXPECT_EQ(w.ListCount(), 0);
   EXPECT_EQ(w.ListAddress(0), "");

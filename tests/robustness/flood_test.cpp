@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "loopback_viewer.h"
+#include "viewer/camera_list.h"
 #include "viewer/camera_protocol.h"
 
 namespace pavorik::testing {
@@ -78,9 +79,9 @@ TEST(Flood, RandomDatagramsIntoTheVideoPort) {
 TEST(Flood, RandomDatagramsIntoTheDiscoveryPort) {
   LoopbackViewer viewer;
   auto cameras = viewer.Cameras({kCamera});
-  std::set<std::string> answers;  // every address the discovery event read
+  std::set<std::string> answers;  // every address the discovery event read, as shown
   viewer.onDiscoveryPacket = [&](const std::string& text) {
-    if (auto address = ReadDiscoveryAnswer(text)) answers.insert(*address);
+    if (auto address = ReadDiscoveryAnswer(text)) answers.insert(ShownText(*address));
   };
   ASSERT_TRUE(viewer.Start());
   const long memoryBefore = ResidentKiB();

@@ -111,20 +111,24 @@ TEST_F(Connections, FailedStartIsLoggedAndTimesOut) {
   EXPECT_EQ(view.log[0].text, LocaleTimeText(localTime) + " ERROR ! Address already in use\r\n");
   EXPECT_EQ(view.logScrolls, 0);
   EXPECT_EQ(view.panels[0], "Disconnected");
+  // The banner does not claim a running server.
+  EXPECT_TRUE(view.visible[Control::imgHeader1]);
+  EXPECT_FALSE(view.visible[Control::imgHeader2]);
   dispatcher->RunFor(1000ms);
   EXPECT_EQ(view.panels[0], "Disconnected - No RX Data (Timeout)");
 }
 
 // A failure that finds the video endpoint still active stops it and puts the boxes'
-// values back, so the next click starts again.
+// values back, so the next click starts again; caption and banner say so.
 TEST_F(Connections, FailureWhileStillActiveStopsTheEndpoint) {
   form->btnSrvStartClick();
   view.Type(Control::edLocalRxPort, "5000");
   video.RaiseStatus(true, 98, "Address already in use");
   EXPECT_FALSE(video.active);
   EXPECT_EQ(video.rxPort, "5000");
-  EXPECT_EQ(view.caption[Control::btnSrvStart], "STOP");
-  EXPECT_TRUE(view.visible[Control::imgHeader2]);
+  EXPECT_EQ(view.caption[Control::btnSrvStart], "START");
+  EXPECT_TRUE(view.visible[Control::imgHeader1]);
+  EXPECT_FALSE(view.visible[Control::imgHeader2]);
   EXPECT_TRUE(view.enabled[Control::edLocalRxPort]);
   form->btnSrvStartClick();
   EXPECT_TRUE(video.active);
@@ -142,6 +146,12 @@ TEST_F(Connections, AnswersMakeASortedUniqueList) {
   EXPECT_EQ(view.Addresses(), (std::vector<std::string>{"192.168.1.10", "192.168.1.9", "192.168.4.7"}));
   EXPECT_EQ(form->LastSenderIP, "*");
   for (const auto& row : view.rows) EXPECT_EQ(row.image, kMarkIdle);
+  // Rows are unique by the text shown: bytes that are no UTF-8 show as U+FFFD, however
+  // often and in whichever broken form they come.
+  for (const char* broken : {"10.0.0.\xFF", "10.0.0.\xFF", "10.0.0.\xFE", "10.0.0.\xC3"})
+    discovery.RaisePacket(std::string("esp32_IP:") + broken + "\r", "10.0.0.1");
+  EXPECT_EQ(view.Addresses(), (std::vector<std::string>{"10.0.0.\xEF\xBF\xBD", "192.168.1.10", "192.168.1.9",
+                                                        "192.168.4.7"}));
   form->Button3Click();
   EXPECT_TRUE(view.rows.empty());
   EXPECT_EQ(discovery.serverSends.size(), 2 * 253u);
@@ -249,6 +259,28 @@ TEST_F(Connections, RestartCountsDownAndReattaches) {
   EXPECT_FALSE(form->DisplayPaused);
   EXPECT_EQ(form->RebootCamIP, "");
   EXPECT_EQ(discovery.serverSends.size(), 3 * 253u);
+}
+
+// A restarted camera whose answer to the sweeps is lost is still the one asked to
+// stream: its frames are shown and commands reach it.
+TEST_F(Connections, RestartedCameraIsShownWhenItsAnswerIsLost) {
+  const std::string jpeg = MakeJpeg(64, 48);
+  StartServers();
+  Attach("192.168.1.30");
+  Frame(jpeg, "192.168.1.30");
+  form->SpeedButton1Click();
+  dispatcher->RunFor(21000ms);  // no answer; the watchdog let the camera go
+  ASSERT_EQ(video.clientSends.back().data, "ATTACH_TO_IP:192.168.1.20");
+  EXPECT_EQ(form->CamIP, "");
+  const int shown = view.picturesShown;
+  Frame(jpeg, "192.168.1.30");
+  EXPECT_EQ(view.picturesShown, shown + 1);
+  EXPECT_EQ(view.panels[0], "ESP connected: 192.168.1.30");
+  EXPECT_EQ(form->CamIP, "192.168.1.30");
+  form->btnFlashClick();
+  EXPECT_EQ(video.serverSends.back().ip, "192.168.1.30");
+  Frame(jpeg, "10.9.9.9");  // still nobody else's
+  EXPECT_EQ(view.picturesShown, shown + 1);
 }
 
 // A camera that answers after the first tick is re-attached at the next tick.

@@ -97,20 +97,17 @@ class FakeView : public MainView {
   void SetPanelButton(int, bool value) override { panelButton = value; }
 
   void ListClear() override { rows.clear(); selected = -1; }
-  int ListCount() const override { return static_cast<int>(rows.size()); }
-  void ListAdd(const std::string& address, int imageIndex) override {
+  int ListCount() const { return static_cast<int>(rows.size()); }
+  void ListInsert(int row, const std::string& address, int imageIndex) override {
     if (updating == 0) throw std::logic_error("row added outside BeginUpdate/EndUpdate");
-    rows.push_back({address, imageIndex});
+    if (row < 0 || row > ListCount()) throw std::out_of_range("row inserted outside the list");
+    rows.insert(rows.begin() + row, Row{address, imageIndex});
+    if (selected >= row) ++selected;
   }
-  std::string ListAddress(int row) const override { return rows.at(static_cast<std::size_t>(row)).address; }
+  std::string ListAddress(int row) const { return rows.at(static_cast<std::size_t>(row)).address; }
   void ListSetImageIndex(int row, int imageIndex) override { rows.at(static_cast<std::size_t>(row)).image = imageIndex; }
   void ListBeginUpdate() override { ++updating; }
   void ListEndUpdate() override { --updating; }
-  void ListCustomSort(const std::function<int(const std::string&, const std::string&)>& compare) override {
-    const std::string chosen = selected >= 0 ? rows[static_cast<std::size_t>(selected)].address : "";
-    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) { return compare(a.address, b.address) < 0; });
-    if (selected >= 0) selected = IndexOf(chosen);
-  }
   int ListSelCount() const override { return selected >= 0 ? 1 : 0; }
   int ListSelected() const override { return selected; }
   void ListSetColumnWidth(int column, int value) override { columnWidth[column] = value; }

@@ -82,22 +82,31 @@ TEST_F(Frames, CounterAndPausedDisplay) {
   EXPECT_EQ(view.picturesShown, 0);
 }
 
-// Only the attached camera and listed cameras reach the screen; any other host is
-// ignored whole, and a listed camera's frame re-applies the marks once.
-TEST_F(Frames, FramesFromStrangersAreIgnored) {
+// Only the attached camera reaches the screen while it streams: neither a host that is
+// not listed nor a listed camera that answered unasked takes the view or the commands
+// over. Once the watchdog has let the attached camera go, a listed camera is adopted,
+// and its next frames leave the marks alone.
+TEST_F(Frames, FramesFromOthersNeverTakeOverTheAttachedCamera) {
   Frame(MakeJpeg(64, 48), kCam);
   const int shown = view.picturesShown;
   const int counter = form->RxCounter;
   Frame(MakeJpeg(64, 48), "10.9.9.9");
+  Answer("192.168.1.31");
+  Frame(MakeJpeg(64, 48), "192.168.1.31");
   EXPECT_EQ(view.picturesShown, shown);
   EXPECT_EQ(form->RxCounter, counter);
   EXPECT_EQ(form->SenderIP, kCam);
-  EXPECT_EQ(view.Mark(kCam), kMarkLive);
+  EXPECT_EQ(form->CamIP, kCam);
+  EXPECT_EQ(view.panels[0], std::string("ESP connected: ") + kCam);
+  form->btnFlashClick();
+  EXPECT_EQ(video.serverSends.back().ip, kCam);
 
-  Answer("192.168.1.31");
-  Frame(MakeJpeg(64, 48), "192.168.1.31");  // listed: shown and adopted
+  dispatcher->RunFor(3000ms);  // the attached camera went quiet
+  EXPECT_EQ(form->CamIP, "");
+  Frame(MakeJpeg(64, 48), "192.168.1.31");
   EXPECT_EQ(view.picturesShown, shown + 1);
   EXPECT_EQ(form->CamIP, "192.168.1.31");
+  EXPECT_EQ(view.Mark("192.168.1.31"), kMarkLive);
   EXPECT_EQ(view.Mark(kCam), kMarkIdle);
   view.ListSetImageIndex(view.IndexOf(kCam), kMarkLost);
   Frame(MakeJpeg(64, 48), "192.168.1.31");  // same sender: marks left alone
