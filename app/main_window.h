@@ -9,7 +9,7 @@
 
 #include "app/picture_view.h"
 #include "app/status_bar.h"
-#include "app/view_event.h"
+#include "viewer/view_event.h"
 #include "platform/form.h"
 #include "viewer/view.h"
 

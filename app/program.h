@@ -12,7 +12,7 @@
 #include "app/qt_application.h"
 #include "app/qt_dispatcher.h"
 #include "formstate/zel_form_sr.h"
-#include "app/viewer_logic.h"
+#include "viewer/viewer_logic.h"
 #include "udp/adapter_source.h"
 #include "udp/zel_udps.h"
 

@@ -1,4 +1,4 @@
-#include "app/viewer_logic.h"
+#include "viewer/viewer_logic.h"
 
 #include <ctime>
 #include <stdexcept>

@@ -1,11 +1,11 @@
 #pragma once
-// Form1's logic (TForm1) and the resource store it reads, behind a narrow front: the
-// program maps the window's control events to the handlers here, and the Qt side
-// needs none of the logic's headers.
+// Form1's logic (TForm1) and the resource store it reads, behind a narrow front: a
+// window maps its control events to the handlers here, and needs none of the logic's
+// headers. Both the Qt window and a native one drive the logic through it.
 #include <memory>
 #include <string>
 
-#include "app/view_event.h"
+#include "viewer/view_event.h"
 #include "platform/application.h"
 #include "platform/component.h"
 #include "platform/dispatcher.h"
