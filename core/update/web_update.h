@@ -70,7 +70,8 @@ class TWebUpdate {
   bool DownloadUpdate(const std::filesystem::path& programFolder, const Progress& progress = {});
   bool Downloaded() const { return downloaded_; }
   // Moves the checked files into the program folder. The files they replace are kept
-  // until every new file is in place; on failure the old ones are put back.
+  // until every new file is in place; on failure the old ones are put back. Should the
+  // process end half-way, RecoverInterruptedInstall at the next start finishes the job.
   bool InstallUpdate();
   // Removes a staged download.
   void DiscardDownload();
@@ -80,6 +81,8 @@ class TWebUpdate {
   bool RestartApp();
   std::function<void(bool& Allow)> OnAppRestart;
   std::function<bool()> OnRestart;
+  // Called after each step of InstallUpdate that changes the program folder.
+  std::function<void()> OnInstallStep;
 
  private:
   bool Fail(std::string error);
