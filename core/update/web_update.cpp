@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "update/install_journal.h"
+#include "update/offered_version.h"
 #include "update/staged_install.h"
 #include "update/update_config.h"
 
@@ -37,7 +38,8 @@ UpdateSettings::UpdateSettings()
       checkPath(PAVORIK_UPDATE_CHECK_PATH),
       wizardPath(PAVORIK_UPDATE_WIZARD_PATH),
       publicKeyHex(PAVORIK_UPDATE_PUBLIC_KEY),
-      runningVersion(RunningVersion()) {
+      runningVersion(RunningVersion()),
+      offeredVersionFile(DefaultOfferedVersionFile()) {
   fetch.caBundle = PAVORIK_UPDATE_CA_BUNDLE;
   fetch.maxBytes = kMaxManifestBytes;
   fetch.connectTimeoutMs = 10'000;
@@ -79,6 +81,18 @@ bool TWebUpdate::NewVersionAvailable() {
   std::string error;
   auto manifest = ReadManifest(body, settings_.publicKeyHex, error);
   if (!manifest) return Fail("The update information was refused: " + error + ".");
+  const auto now = std::chrono::floor<std::chrono::seconds>(settings_.wallClock());
+  if (now >= manifest->expires)
+    return Fail("The update information was refused: it expired at " + manifest->expiresText +
+                " and this computer's clock reads " + FormatUtcTime(now) +
+                ". An old copy may have been served, or the clock is wrong.");
+  const auto offeredBefore = ReadOfferedVersion(settings_.offeredVersionFile);
+  if (offeredBefore && manifest->version < *offeredBefore)
+    return Fail("The update information was refused: it offers version " + manifest->versionText +
+                ", older than the version " + VersionNumbers(*offeredBefore) +
+                " offered to this computer before. An old copy may have been served.");
+  if (!offeredBefore || manifest->version > *offeredBefore)
+    WriteOfferedVersion(settings_.offeredVersionFile, manifest->version);  // without a record the check still works
   manifest_ = std::move(manifest);
   newVersionInfo_ = manifest_->versionText;
   return manifest_->version > settings_.runningVersion;
