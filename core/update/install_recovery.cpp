@@ -54,15 +54,18 @@ std::string ReadAll(int fd, bool& ok) {
   return text;
 }
 
-}  // namespace
-
+// True when every staged file has left the staging folder, that is, every new file is in
+// place.
 bool EveryFilePlaced(int rootFd, const InstallJournal& journal) {
   const UniqueFd staging = OpenFolderBelow(rootFd, journal.staging);
-  if (!staging) return true;  // removed at the end of an earlier finish
+  // Gone: removed at the end of an earlier finish. Unreadable: rolling back is the safe way.
+  if (!staging) return errno == ENOENT;
   for (const auto& file : journal.files)
     if (Exists(staging.get(), file.staged)) return false;
   return true;
 }
+
+}  // namespace
 
 std::string RollBackInstall(const fs::path& programFolder, int rootFd, const InstallJournal& journal) {
   const UniqueFd staging = OpenFolderBelow(rootFd, journal.staging);

@@ -32,8 +32,4 @@ std::string RollBackInstall(const std::filesystem::path& programFolder, int root
 std::string CompleteInstall(const std::filesystem::path& programFolder, int rootFd, const InstallJournal& journal,
                             const InstallStepHook& afterStep);
 
-// True when every staged file of the record has left the staging folder, that is, every
-// new file is in place.
-bool EveryFilePlaced(int rootFd, const InstallJournal& journal);
-
 }  // namespace pavorik
