@@ -81,16 +81,10 @@ std::optional<UniqueFd> PlaceRecord(const fs::path& programFolder, int rootFd, i
     return std::nullopt;
   }
   const std::string name(kInstallJournalName);
-  bool placed = ::linkat(stagingFd, kStagedRecordName, rootFd, name.c_str(), 0) == 0;
+  const bool placed = ::linkat(stagingFd, kStagedRecordName, rootFd, name.c_str(), 0) == 0;
   if (!placed && errno == EEXIST) {
-    // A run that ended during an install left its record; finish that one first.
-    const InstallRecovery earlier = RecoverInterruptedInstall(programFolder);
-    placed = ::linkat(stagingFd, kStagedRecordName, rootFd, name.c_str(), 0) == 0;
-    if (!placed && errno == EEXIST) {
-      error = earlier.error.empty() ? "Another update is being installed into " + programFolder.string() + "."
-                                    : earlier.error;
-      return std::nullopt;
-    }
+    error = "Another update is being installed into " + programFolder.string() + ".";
+    return std::nullopt;
   }
   if (!placed || !SyncFolder(rootFd)) {
     error = "The install record cannot be written: " + SystemError() + ".";
@@ -140,11 +134,15 @@ std::string InstallStagedFiles(const fs::path& programFolder, const std::string&
                                const std::vector<StagedFile>& files, const InstallStepHook& afterStep) {
   InstallJournal journal;
   journal.staging = staging;
+  // An install that a run left unfinished is finished first: the plan must see the folder
+  // as that leaves it.
+  std::string error = RecoverInterruptedInstall(programFolder).error;
   const UniqueFd root = OpenFolder(programFolder.string());
   const UniqueFd stagingFolder = root ? OpenFolderBelow(root.get(), staging) : UniqueFd();
-  std::string error =
-      stagingFolder ? Plan(root.get(), files, journal)
-                    : "The program folder " + programFolder.string() + " cannot be opened: " + SystemError() + ".";
+  if (error.empty()) {
+    error = stagingFolder ? Plan(root.get(), files, journal)
+                          : "The program folder " + programFolder.string() + " cannot be opened: " + SystemError() + ".";
+  }
   std::optional<UniqueFd> record;
   if (error.empty()) record = PlaceRecord(programFolder, root.get(), stagingFolder.get(), journal, error);
   if (!record) {

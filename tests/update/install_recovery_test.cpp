@@ -126,6 +126,26 @@ TEST_F(InstallRecoveryTest, RecoveryLeavesARunningInstallAlone) {
   EXPECT_EQ(ContentsOf(program.path()), newSet);
 }
 
+// An install that finds the record of an ended one rolls that one back before its own.
+TEST_F(InstallRecoveryTest, NextInstallFinishesAnEndedOne) {
+  InstallOldProgram(program.path());
+  Offer("1.0.0.4", newFiles);
+  {
+    TWebUpdate ended(settings);
+    Download(ended, program.path());
+    int steps = 0;
+    ended.OnInstallStep = [&] {
+      if (++steps == 5) throw ProcessEnded{};
+    };
+    EXPECT_THROW(ended.InstallUpdate(), ProcessEnded);
+  }
+  ASSERT_TRUE(fs::exists(program.path() / ".pavorik-install"));
+  TWebUpdate update(settings);
+  Download(update, program.path());
+  ASSERT_TRUE(update.InstallUpdate()) << update.LastError();
+  EXPECT_EQ(ContentsOf(program.path()), newSet);
+}
+
 TEST_F(InstallRecoveryTest, NothingToRecoverInAPlainFolder) {
   InstallOldProgram(program.path());
   const InstallRecovery recovery = RecoverInterruptedInstall(program.path());
