@@ -139,10 +139,9 @@ std::string InstallStagedFiles(const fs::path& programFolder, const std::string&
   std::string error = RecoverInterruptedInstall(programFolder).error;
   const UniqueFd root = OpenFolder(programFolder.string());
   const UniqueFd stagingFolder = root ? OpenFolderBelow(root.get(), staging) : UniqueFd();
-  if (error.empty()) {
-    error = stagingFolder ? Plan(root.get(), files, journal)
-                          : "The program folder " + programFolder.string() + " cannot be opened: " + SystemError() + ".";
-  }
+  if (error.empty() && !stagingFolder)
+    error = "The program folder " + programFolder.string() + " cannot be opened: " + SystemError() + ".";
+  if (error.empty()) error = Plan(root.get(), files, journal);
   std::optional<UniqueFd> record;
   if (error.empty()) record = PlaceRecord(programFolder, root.get(), stagingFolder.get(), journal, error);
   if (!record) {
