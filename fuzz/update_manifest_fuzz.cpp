@@ -4,7 +4,8 @@
 // program's real key, for which nobody here has the private half: it must be refused.
 // First byte odd: the rest is a manifest body, signed here with a test key so that the
 // reader gets past the signature; whatever it accepts must hold only safe, distinct
-// paths and sane sizes, and the same text with one byte changed must be refused.
+// paths, sane sizes and an expiry time read exactly as written, and the same text with
+// one byte changed must be refused.
 #include <openssl/evp.h>
 
 #include <cstddef>
@@ -86,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(file.mode == 0644 || file.mode == 0755);
       Check(file.sha256.size() == 64);
     }
+    Check(FormatUtcTime(manifest->expires) == manifest->expiresText);
   } else {
     Check(!error.empty());
   }

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <charconv>
+#include <cstdio>
 #include <memory>
 #include <set>
 
@@ -102,6 +103,40 @@ bool IsSafeUpdatePath(std::string_view path) {
   }
 }
 
+std::optional<std::chrono::sys_seconds> ParseUtcTime(std::string_view text) {
+  // Every character's place is fixed: digits except at the separators.
+  constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:ddZ";
+  if (text.size() != kShape.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return std::nullopt;
+  }
+  auto number = [&](std::size_t at, std::size_t length) {
+    int value = 0;
+    std::from_chars(text.data() + at, text.data() + at + length, value);
+    return value;
+  };
+  const std::chrono::year_month_day date{std::chrono::year(number(0, 4)),
+                                         std::chrono::month(static_cast<unsigned>(number(5, 2))),
+                                         std::chrono::day(static_cast<unsigned>(number(8, 2)))};
+  const int hours = number(11, 2), minutes = number(14, 2), seconds = number(17, 2);
+  if (!date.ok() || hours > 23 || minutes > 59 || seconds > 59) return std::nullopt;
+  return std::chrono::sys_days(date) + std::chrono::hours(hours) + std::chrono::minutes(minutes) +
+         std::chrono::seconds(seconds);
+}
+
+std::string FormatUtcTime(std::chrono::sys_seconds time) {
+  const auto days = std::chrono::floor<std::chrono::days>(time);
+  const std::chrono::year_month_day date(days);
+  const std::chrono::hh_mm_ss clock(time - days);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
+  return text;
+}
+
 std::optional<Manifest> ReadManifest(std::string_view text, std::string_view publicKeyHex, std::string& error) {
   if (text.size() > kMaxManifestBytes) {
     error = "the update manifest is too large";
@@ -139,7 +174,7 @@ std::optional<Manifest> ReadManifest(std::string_view text, std::string_view pub
 
   // Only signed text from here on; still read strictly.
   Manifest manifest;
-  bool headerSeen = false, versionSeen = false;
+  bool headerSeen = false, versionSeen = false, expiresSeen = false;
   std::set<std::string> paths;
   std::size_t pos = 0;
   int lineNumber = 0;
@@ -166,6 +201,13 @@ std::optional<Manifest> ReadManifest(std::string_view text, std::string_view pub
       manifest.version = *version;
       manifest.versionText = std::string(parts[1]);
       versionSeen = true;
+    } else if (parts[0] == "expires") {
+      if (expiresSeen) return fail("a second expiry time");
+      const auto expires = parts.size() == 2 ? ParseUtcTime(parts[1]) : std::nullopt;
+      if (!expires) return fail("bad expiry time (YYYY-MM-DDTHH:MM:SSZ)");
+      manifest.expires = *expires;
+      manifest.expiresText = std::string(parts[1]);
+      expiresSeen = true;
     } else if (parts[0] == "file") {
       auto file = ReadFileLine(parts);
       if (!file) return fail("bad file entry");
@@ -179,6 +221,7 @@ std::optional<Manifest> ReadManifest(std::string_view text, std::string_view pub
   ++lineNumber;
   if (!headerSeen) return fail("not a Pavorik update manifest");
   if (!versionSeen) return fail("no version");
+  if (!expiresSeen) return fail("no expiry time");
   if (manifest.files.empty()) return fail("no files");
   // A file may not sit where another one is a folder ("a" and "a/b").
   // Every folder on a file's path is checked, since "a" and "a/c" need not be

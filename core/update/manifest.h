@@ -2,6 +2,7 @@
 // The update manifest: a small signed text file that names the offered version and each
 // file of the update with its size and SHA-256 (format in README.md, "Update manifest").
 // Nothing in it is trusted before its Ed25519 signature has been checked.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ struct ManifestFile {
 struct Manifest {
   std::string versionText;  // as the manifest writes it
   FileVersion version;
+  // The maker signs a manifest for a limited time, so that an old copy cannot be served
+  // forever; expiresText as the manifest writes it.
+  std::chrono::sys_seconds expires;
+  std::string expiresText;
   std::vector<ManifestFile> files;
 };
 
@@ -33,6 +38,10 @@ struct Manifest {
 // signed part. Nothing when the text is too long, unsigned, wrongly signed or malformed;
 // error then says why.
 std::optional<Manifest> ReadManifest(std::string_view text, std::string_view publicKeyHex, std::string& error);
+
+// "YYYY-MM-DDTHH:MM:SSZ", a UTC time; nothing for anything else.
+std::optional<std::chrono::sys_seconds> ParseUtcTime(std::string_view text);
+std::string FormatUtcTime(std::chrono::sys_seconds time);
 
 // A path the manifest may name: relative, folders split by '/', each part made of
 // letters, digits, '.', '_', '-' and '+', never "." or "..", at most 200 characters.

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "update/install_journal.h"
+#include "update/offered_version.h"
+#include "update/staged_install.h"
 #include "update/update_config.h"
 
 namespace pavorik {
@@ -14,9 +17,6 @@ namespace pavorik {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kStagingPrefix = ".pavorik-update-";
-constexpr std::string_view kBackupInfix = ".pavorik-old-";
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -38,7 +38,8 @@ UpdateSettings::UpdateSettings()
       checkPath(PAVORIK_UPDATE_CHECK_PATH),
       wizardPath(PAVORIK_UPDATE_WIZARD_PATH),
       publicKeyHex(PAVORIK_UPDATE_PUBLIC_KEY),
-      runningVersion(RunningVersion()) {
+      runningVersion(RunningVersion()),
+      offeredVersionFile(DefaultOfferedVersionFile()) {
   fetch.caBundle = PAVORIK_UPDATE_CA_BUNDLE;
   fetch.maxBytes = kMaxManifestBytes;
   fetch.connectTimeoutMs = 10'000;
@@ -80,6 +81,18 @@ bool TWebUpdate::NewVersionAvailable() {
   std::string error;
   auto manifest = ReadManifest(body, settings_.publicKeyHex, error);
   if (!manifest) return Fail("The update information was refused: " + error + ".");
+  const auto now = std::chrono::floor<std::chrono::seconds>(settings_.wallClock());
+  if (now >= manifest->expires)
+    return Fail("The update information was refused: it expired at " + manifest->expiresText +
+                " and this computer's clock reads " + FormatUtcTime(now) +
+                ". An old copy may have been served, or the clock is wrong.");
+  const auto offeredBefore = ReadOfferedVersion(settings_.offeredVersionFile);
+  if (offeredBefore && manifest->version < *offeredBefore)
+    return Fail("The update information was refused: it offers version " + manifest->versionText +
+                ", older than the version " + VersionNumbers(*offeredBefore) +
+                " offered to this computer before. An old copy may have been served.");
+  if (!offeredBefore || manifest->version > *offeredBefore)
+    WriteOfferedVersion(settings_.offeredVersionFile, manifest->version);  // without a record the check still works
   manifest_ = std::move(manifest);
   newVersionInfo_ = manifest_->versionText;
   return manifest_->version > settings_.runningVersion;
@@ -155,82 +168,16 @@ bool TWebUpdate::DownloadUpdate(const fs::path& programFolder, const Progress& p
 
 bool TWebUpdate::InstallUpdate() {
   if (!downloaded_ || !manifest_) return Fail("No checked update is ready to install.");
-  struct Step {
-    fs::path target;
-    fs::path backup;
-    bool hadOld = false;
-    bool placed = false;
-  };
-  std::vector<Step> steps;
-  std::vector<fs::path> createdFolders;
-  const std::string suffix = staging_.filename().string().substr(kStagingPrefix.size());
-  std::string error;
-
-  for (std::size_t i = 0; i < manifest_->files.size() && error.empty(); ++i) {
-    const ManifestFile& file = manifest_->files[i];
-    Step step;
-    step.target = programFolder_ / file.path;
-    step.backup = step.target;
-    step.backup += std::string(kBackupInfix) + suffix;
-    std::error_code ec;
-    // Folders the program does not have yet.
-    std::vector<fs::path> missing;
-    for (fs::path p = step.target.parent_path(); p != programFolder_ && !fs::exists(p, ec); p = p.parent_path())
-      missing.push_back(p);
-    for (auto it = missing.rbegin(); it != missing.rend() && error.empty(); ++it) {
-      if (fs::create_directory(*it, ec)) createdFolders.push_back(*it);
-      else error = "The folder " + it->string() + " cannot be made: " + ec.message() + ".";
-    }
-    if (!error.empty()) break;
-    const auto status = fs::symlink_status(step.target, ec);
-    if (fs::is_directory(status)) {
-      error = "The update's file " + file.path + " would replace a folder.";
-      break;
-    }
-    if (fs::exists(status)) {
-      fs::rename(step.target, step.backup, ec);
-      if (ec) {
-        error = "The file " + step.target.string() + " cannot be replaced: " + ec.message() + ".";
-        break;
-      }
-      step.hadOld = true;
-    }
-    steps.push_back(step);
-    fs::rename(staging_ / std::to_string(i), step.target, ec);
-    if (ec) {
-      error = "The file " + step.target.string() + " cannot be put in place: " + ec.message() + ".";
-      break;
-    }
-    steps.back().placed = true;
-  }
-
-  if (!error.empty()) {
-    // Put the old program back as it was.
-    std::string lost;
-    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-      std::error_code ec;
-      if (it->placed) fs::remove(it->target, ec);
-      if (it->hadOld) {
-        fs::rename(it->backup, it->target, ec);
-        if (ec) lost += " " + it->backup.string();
-      }
-    }
-    for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it) {
-      std::error_code ec;
-      fs::remove(*it, ec);  // only when empty
-    }
-    DiscardDownload();
-    if (!lost.empty()) error += " The previous files could not all be restored; they are kept as" + lost + ".";
-    else error += " The program was left as it was.";
-    return Fail(std::move(error));
-  }
-
-  for (const Step& step : steps) {
-    std::error_code ec;
-    if (step.hadOld) fs::remove(step.backup, ec);
-  }
-  DiscardDownload();
-  return true;
+  std::vector<StagedFile> files;
+  for (std::size_t i = 0; i < manifest_->files.size(); ++i)
+    files.push_back({std::to_string(i), manifest_->files[i].path});
+  // From here on the staging folder is the install's: it must outlive this object when the
+  // process ends half-way, for the next start to finish the install.
+  const std::string staging = staging_.filename().string();
+  staging_.clear();
+  downloaded_ = false;
+  std::string error = InstallStagedFiles(programFolder_, staging, files, OnInstallStep);
+  return error.empty() || Fail(std::move(error));
 }
 
 void TWebUpdate::DiscardDownload() {

@@ -3,6 +3,7 @@
 // it offers a newer version; the wizard also has it download the update's files into a
 // staging folder beside the program, check each one's size and SHA-256, move them into
 // place and restart the program. Blocking calls; one thread at a time per object.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,11 @@ struct UpdateSettings {
   std::string publicKeyHex;  // Ed25519, 64 hex digits
   FetchOptions fetch;        // for the manifest; fetch.caBundle also serves the downloads
   FileVersion runningVersion;
+  // The user's record of the highest version offered so far (offered_version.h); empty
+  // keeps no record.
+  std::filesystem::path offeredVersionFile;
+  // The time a manifest's expiry is compared with.
+  std::function<std::chrono::system_clock::time_point()> wallClock = [] { return std::chrono::system_clock::now(); };
 
   std::string CheckURL() const { return "https://" + host + checkPath; }
   std::string WizardURL() const { return "https://" + host + wizardPath; }
@@ -56,8 +62,9 @@ class TWebUpdate {
   const std::string& URL() const { return url_; }
   void SetURL(std::string url) { url_ = std::move(url); }
 
-  // Fetches the manifest at URL and checks its signature. True only when it announces a
-  // version newer than the running one. Forgets an earlier manifest and download.
+  // Fetches the manifest at URL and checks its signature and expiry, and that it offers no
+  // less than this computer has been offered before. True only when it announces a version
+  // newer than the running one. Forgets an earlier manifest and download.
   bool NewVersionAvailable();
   // The version text the manifest announces; empty when no manifest was read.
   const std::string& NewVersionInfo() const { return newVersionInfo_; }
@@ -70,7 +77,8 @@ class TWebUpdate {
   bool DownloadUpdate(const std::filesystem::path& programFolder, const Progress& progress = {});
   bool Downloaded() const { return downloaded_; }
   // Moves the checked files into the program folder. The files they replace are kept
-  // until every new file is in place; on failure the old ones are put back.
+  // until every new file is in place; on failure the old ones are put back. Should the
+  // process end half-way, RecoverInterruptedInstall at the next start finishes the job.
   bool InstallUpdate();
   // Removes a staged download.
   void DiscardDownload();
@@ -80,6 +88,8 @@ class TWebUpdate {
   bool RestartApp();
   std::function<void(bool& Allow)> OnAppRestart;
   std::function<bool()> OnRestart;
+  // Called after each step of InstallUpdate that changes the program folder.
+  std::function<void()> OnInstallStep;
 
  private:
   bool Fail(std::string error);

@@ -25,12 +25,16 @@ TEST_F(ManifestTest, ReadsASignedManifest) {
       "PAVORIK-UPDATE 1\n"
       "# comments and empty lines are allowed\n"
       "\n"
-      "version 1.0.0.4\n" +
+      "version 1.0.0.4\n"
+      "expires 2030-07-01T08:30:05Z\n" +
       files.substr(files.find("file "));
   const auto m = Read(signer.Sign(body));
   ASSERT_TRUE(m) << error;
   EXPECT_EQ(m->versionText, "1.0.0.4");
   EXPECT_EQ(m->version, (FileVersion{1, 0, 0, 4}));
+  EXPECT_EQ(m->expiresText, "2030-07-01T08:30:05Z");
+  EXPECT_EQ(FormatUtcTime(m->expires), "2030-07-01T08:30:05Z");
+  EXPECT_EQ(m->expires.time_since_epoch(), std::chrono::seconds(1909125005));
   ASSERT_EQ(m->files.size(), 2u);
   EXPECT_EQ(m->files[0].path, "pavorik");
   EXPECT_EQ(m->files[0].mode, 0755u);
@@ -71,39 +75,56 @@ TEST_F(ManifestTest, RefusesWhatIsNotSignedByTheTrustedKey) {
 TEST_F(ManifestTest, RefusesMalformedSignedManifests) {
   const std::string hash = Sha256Hex("x");
   const std::string file = "file 0644 1 " + hash + " a\n";
+  const std::string head = "PAVORIK-UPDATE 1\nversion 1.0.0.4\nexpires 2030-07-01T00:00:00Z\n";
   struct Case {
     const char* what;
     std::string body;
   } cases[] = {
       {"no header", "version 1.0.0.4\n" + file},
-      {"other header", "PAVORIK-UPDATE 2\nversion 1.0.0.4\n" + file},
-      {"no version", "PAVORIK-UPDATE 1\n" + file},
-      {"two versions", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nversion 1.0.0.5\n" + file},
-      {"bad version", "PAVORIK-UPDATE 1\nversion 1.x\n" + file},
-      {"no files", "PAVORIK-UPDATE 1\nversion 1.0.0.4\n"},
-      {"unknown entry", "PAVORIK-UPDATE 1\nversion 1.0.0.4\n" + file + "run a\n"},
+      {"other header", "PAVORIK-UPDATE 2\nversion 1.0.0.4\nexpires 2030-07-01T00:00:00Z\n" + file},
+      {"no version", "PAVORIK-UPDATE 1\nexpires 2030-07-01T00:00:00Z\n" + file},
+      {"two versions", head + "version 1.0.0.5\n" + file},
+      {"bad version", "PAVORIK-UPDATE 1\nversion 1.x\nexpires 2030-07-01T00:00:00Z\n" + file},
+      {"no expiry time", "PAVORIK-UPDATE 1\nversion 1.0.0.4\n" + file},
+      {"two expiry times", head + "expires 2031-07-01T00:00:00Z\n" + file},
+      {"no files", head},
+      {"unknown entry", head + file + "run a\n"},
       {"CR line ends", "PAVORIK-UPDATE 1\r\nversion 1.0.0.4\r\n" + file},
-      {"bad mode", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 4755 1 " + hash + " a\n"},
-      {"bad size", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644 -1 " + hash + " a\n"},
-      {"too big", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644 1073741825 " + hash + " a\n"},
-      {"short hash", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644 1 " + hash.substr(1) + " a\n"},
-      {"upper-case hash", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644 1 " + std::string(64, 'A') + " a\n"},
-      {"two blanks", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644  1 " + hash + " a\n"},
-      {"missing path", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644 1 " + hash + "\n"},
-      {"parent path", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644 1 " + hash + " ../a\n"},
-      {"absolute path", "PAVORIK-UPDATE 1\nversion 1.0.0.4\nfile 0644 1 " + hash + " /etc/a\n"},
-      {"same path twice", "PAVORIK-UPDATE 1\nversion 1.0.0.4\n" + file + file},
-      {"file and folder", "PAVORIK-UPDATE 1\nversion 1.0.0.4\n" + file + "file 0644 1 " + hash + " a/b\n"},
-      {"file and folder apart when sorted", "PAVORIK-UPDATE 1\nversion 1.0.0.4\n" + file + "file 0644 1 " + hash +
-                                                " a-b\nfile 0644 1 " + hash + " a/c\n"},
+      {"bad mode", head + "file 4755 1 " + hash + " a\n"},
+      {"bad size", head + "file 0644 -1 " + hash + " a\n"},
+      {"too big", head + "file 0644 1073741825 " + hash + " a\n"},
+      {"short hash", head + "file 0644 1 " + hash.substr(1) + " a\n"},
+      {"upper-case hash", head + "file 0644 1 " + std::string(64, 'A') + " a\n"},
+      {"two blanks", head + "file 0644  1 " + hash + " a\n"},
+      {"missing path", head + "file 0644 1 " + hash + "\n"},
+      {"parent path", head + "file 0644 1 " + hash + " ../a\n"},
+      {"absolute path", head + "file 0644 1 " + hash + " /etc/a\n"},
+      {"same path twice", head + file + file},
+      {"file and folder", head + file + "file 0644 1 " + hash + " a/b\n"},
+      {"file and folder apart when sorted",
+       head + file + "file 0644 1 " + hash + " a-b\nfile 0644 1 " + hash + " a/c\n"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(Read(signer.Sign(c.body))) << c.what;
     EXPECT_NE(error.find("line"), std::string::npos) << c.what << ": " << error;
   }
-  std::string many = "PAVORIK-UPDATE 1\nversion 1.0.0.4\n";
+  std::string many = head;
   for (std::size_t i = 0; i <= kMaxUpdateFiles; ++i) many += "file 0644 1 " + hash + " f" + std::to_string(i) + "\n";
   EXPECT_FALSE(Read(signer.Sign(many)));
+}
+
+// The expiry is a UTC time in one exact form; nothing else is guessed at.
+TEST_F(ManifestTest, RefusesBadExpiryTimes) {
+  const std::string file = "file 0644 1 " + Sha256Hex("x") + " a\n";
+  for (const char* bad : {"", "2030-07-01", "2030-07-01T00:00:00", "2030-07-01T00:00:00+00:00", "2030-07-01 00:00:00Z",
+                          "2030-7-01T00:00:00Z", "2030-02-30T00:00:00Z", "2030-13-01T00:00:00Z", "2030-00-01T00:00:00Z",
+                          "2030-07-01T24:00:00Z", "2030-07-01T00:60:00Z", "2030-07-01T00:00:60Z",
+                          "2030-07-01t00:00:00z", "+030-07-01T00:00:00Z", "2030-07-01T00:00:00Z x"}) {
+    EXPECT_FALSE(Read(signer.Sign("PAVORIK-UPDATE 1\nversion 1.0.0.4\nexpires " + std::string(bad) + "\n" + file)))
+        << bad;
+    EXPECT_NE(error.find("expiry"), std::string::npos) << bad << ": " << error;
+  }
+  EXPECT_EQ(ParseUtcTime("2028-02-29T23:59:59Z")->time_since_epoch(), std::chrono::seconds(1835481599));
 }
 
 TEST_F(ManifestTest, RefusesOversizedText) {

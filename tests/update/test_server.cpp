@@ -280,9 +280,9 @@ std::string TestSigner::Sign(const std::string& body) const {
   return body + "signature " + ToHex(signature, size) + "\n";
 }
 
-std::string ManifestBody(const std::string& version, const std::vector<TestFile>& files) {
+std::string ManifestBody(const std::string& version, const std::vector<TestFile>& files, const std::string& expires) {
   std::ostringstream out;
-  out << "PAVORIK-UPDATE 1\nversion " << version << "\n";
+  out << "PAVORIK-UPDATE 1\nversion " << version << "\nexpires " << expires << "\n";
   for (const auto& f : files)
     out << "file " << (f.mode == 0755 ? "0755" : "0644") << " " << f.content.size() << " "
         << Sha256Hex(f.content) << " " << f.path << "\n";

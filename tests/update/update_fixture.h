@@ -17,12 +17,14 @@ class UpdateFixture : public ::testing::Test {
     settings.fetch.connectTimeoutMs = 3000;
     settings.fetch.totalTimeoutMs = 5000;
     settings.runningVersion = FileVersion{1, 0, 0, 3};
+    settings.offeredVersionFile = userConfig.path() / "pavorik" / "update-offered-version";
+    settings.wallClock = [] { return *ParseUtcTime(kTestNow); };
   }
 
-  // Puts a signed manifest for version and files on both manifest paths, and the files
-  // beside them.
-  void Offer(const std::string& version, const std::vector<TestFile>& files) {
-    const std::string manifest = signer.Sign(ManifestBody(version, files));
+  // Puts a signed manifest for version and files, valid until expires, on both manifest
+  // paths, and the files beside them.
+  void Offer(const std::string& version, const std::vector<TestFile>& files, const std::string& expires = kTestExpiry) {
+    const std::string manifest = signer.Sign(ManifestBody(version, files, expires));
     OfferManifest(manifest);
     for (const auto& f : files) server.SetFile("/download/korvane_updates/pavorik/" + f.path, f.content);
   }
@@ -31,6 +33,7 @@ class UpdateFixture : public ::testing::Test {
     server.SetFile(settings.wizardPath, manifest);
   }
 
+  TempDir userConfig;  // before settings, which keeps its record here
   TestCa ca;
   TestHttpsServer server;
   TestSigner signer;

@@ -50,6 +50,7 @@ TEST_F(WebUpdateTest, NewerVersionOffered) {
 // A manifest that offers the running version or an older one is read, but is no update.
 TEST_F(WebUpdateTest, SameOrOlderVersionIsNoUpdate) {
   for (const char* version : {"1.0.0.3", "1.0.0.2", "0.9", "1.0"}) {
+    fs::remove(settings.offeredVersionFile);  // a computer that was offered nothing before
     Offer(version, {{"pavorik", "program", 0755}});
     TWebUpdate update(settings);
     EXPECT_FALSE(update.NewVersionAvailable()) << version;
@@ -121,6 +122,52 @@ TEST_F(WebUpdateTest, FailedChecksReadNoManifest) {
     EXPECT_EQ(update.NewVersionInfo(), "") << c.what;
     EXPECT_FALSE(update.manifest()) << c.what;
     EXPECT_FALSE(update.LastError().empty()) << c.what;
+  }
+}
+
+// A manifest is good until its expiry time by this computer's clock: an old copy served
+// later is refused, and the message says why.
+TEST_F(WebUpdateTest, RefusesAnExpiredManifest) {
+  Offer("1.0.0.4", {{"pavorik", "new program", 0755}}, "2030-07-01T00:00:00Z");
+  struct Case {
+    const char* now;
+    bool accepted;
+  } cases[] = {{"2030-06-30T23:59:59Z", true}, {"2030-07-01T00:00:00Z", false}, {"2041-01-01T00:00:00Z", false}};
+  for (const auto& c : cases) {
+    settings.wallClock = [now = *ParseUtcTime(c.now)] { return now; };
+    TWebUpdate update(settings);
+    EXPECT_EQ(update.NewVersionAvailable(), c.accepted) << c.now;
+    EXPECT_EQ(update.manifest().has_value(), c.accepted) << c.now;
+    if (c.accepted) continue;
+    EXPECT_EQ(update.NewVersionInfo(), "") << c.now;
+    EXPECT_NE(update.LastError().find("expired at 2030-07-01T00:00:00Z"), std::string::npos) << update.LastError();
+    EXPECT_NE(update.LastError().find(c.now), std::string::npos) << update.LastError();
+  }
+}
+
+// Once this computer has been offered a version, a validly signed manifest that offers
+// less is an old copy served again: refused, even when it is newer than the running program.
+TEST_F(WebUpdateTest, NeverOffersLessThanOfferedBefore) {
+  struct Step {
+    const char* offered;
+    bool accepted;
+    const char* recorded;
+  } steps[] = {
+      {"1.0.0.6", true, "1.0.0.6"}, {"1.0.0.5", false, "1.0.0.6"}, {"1.0.0.6", true, "1.0.0.6"},
+      {"1.1", true, "1.1.0.0"},     {"1.0.0.7", false, "1.1.0.0"},
+  };
+  for (const auto& step : steps) {
+    Offer(step.offered, {{"pavorik", "new program", 0755}});
+    TWebUpdate update(settings);  // a new object each time, as after a restart
+    EXPECT_EQ(update.NewVersionAvailable(), step.accepted) << step.offered;
+    if (!step.accepted) {
+      EXPECT_EQ(update.NewVersionInfo(), "") << step.offered;
+      EXPECT_NE(update.LastError().find(std::string("offers version ") + step.offered + ", older than the version " +
+                                        step.recorded),
+                std::string::npos)
+          << update.LastError();
+    }
+    EXPECT_EQ(ReadFile(settings.offeredVersionFile), std::string(step.recorded) + "\n") << step.offered;
   }
 }
 
