@@ -131,8 +131,12 @@ class TZelUDPS : public TComponent, public UdpEndpoint {
   std::string FUdpResponse;
   std::shared_ptr<TUDPThread> FUDPThread;
   const std::string FVersion = "1.5";
-  TCloseEvent FSavedOnFormClose;
-  bool FCloseHooked = false;
+  // The close handler installed on the owner form, while hooked. The form keeps it as
+  // long as it likes (another component may have hooked over it), so it lives apart
+  // from the endpoint and only forwards once the endpoint has let go.
+  struct CloseHook;
+  struct CloseHandler;
+  std::shared_ptr<CloseHook> FCloseHook;
 };
 
 }  // namespace pavorik
