@@ -78,6 +78,8 @@ void TUDPThread::Execute() {
     }
   } catch (const std::exception& e) {
     FZelUDPS->ShowMessage(std::string("!!! UDP Server END Thread !!! ERROR ") + e.what());
+  } catch (...) {
+    FZelUDPS->ShowMessage("!!! UDP Server END Thread !!! ERROR unknown exception");
   }
   FUDPSrvSock.CloseSocket();
   FreeQueue();

@@ -3,7 +3,10 @@
 // a fake application, a loopback adapter, recorded events and a pump with bounds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +45,16 @@ inline std::string FreePort() {
   probe.Bind("127.0.0.1", "0");
   return std::to_string(probe.GetLocalSinPort());
 }
+
+// A dispatcher whose calls from other threads fail, once armed, as an allocation can.
+class FailingDispatcher : public QueueDispatcher {
+ public:
+  bool Invoke(std::function<void()> fn) override {
+    if (failing && !IsOwnerThread()) throw std::bad_alloc();
+    return QueueDispatcher::Invoke(std::move(fn));
+  }
+  std::atomic<bool> failing{false};
+};
 
 class EndpointTest : public ::testing::Test {
  protected:

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -213,6 +214,56 @@ TEST_F(UDPThread, StopFreesQueuedSends) {
   }
   EXPECT_LT(arrived, 253);
   EXPECT_TRUE(PumpUntil([] { return EndpointThread::LiveCount() == 0; }));
+}
+
+// Whatever the receive thread's work throws, of any type, ends the thread the
+// documented way: the message, then the endpoint reads inactive after its status event.
+TEST_F(UDPThread, ThrowInTheWorkStopsTheEndpoint) {
+  class ThrowingPreparer : public PacketPreparer {
+   public:
+    explicit ThrowingPreparer(std::function<void()> doThrow) : doThrow_(std::move(doThrow)) {}
+    void Prepare(const std::string&, const std::string&) override { doThrow_(); }
+
+   private:
+    std::function<void()> doThrow_;
+  };
+  struct Case {
+    std::function<void()> doThrow;
+    std::string message;
+  } cases[] = {
+      {[] { throw std::runtime_error("broken frame"); }, "!!! UDP Server END Thread !!! ERROR broken frame"},
+      {[] { throw 7; }, "!!! UDP Server END Thread !!! ERROR unknown exception"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    application->messages.clear();
+    statuses.clear();
+    TZelUDPS& endpoint = StartedEndpoint();
+    endpoint.SetPacketPreparer(std::make_shared<ThrowingPreparer>(c.doThrow));
+    PeerFor(endpoint)->SendString("frame");
+    ASSERT_TRUE(PumpUntil([&] { return !statuses.empty(); }));
+    EXPECT_EQ(statuses, (std::vector<Status>{{false, 0, ""}}));
+    EXPECT_FALSE(endpoint.UDPActive());
+    EXPECT_EQ(application->messages, std::vector<std::string>{c.message});
+    EXPECT_TRUE(packets.empty());
+  }
+}
+
+// When not even the owner's thread can be reached (the bind report and the error
+// message both fail to allocate), the receive thread still ends quietly.
+TEST_F(UDPThread, UnreachableOwnerEndsTheThreadQuietly) {
+  auto failing = std::make_shared<FailingDispatcher>();
+  dispatcher = failing;
+  TZelUDPS& endpoint = NewEndpoint();
+  endpoint.SetUDPRxPort(FreePort());
+  failing->failing = true;
+  endpoint.SetUDPActive(true);
+  EXPECT_TRUE(PumpUntil([] { return EndpointThread::LiveCount() == 0; }));
+  failing->failing = false;
+  EXPECT_TRUE(statuses.empty());
+  // No notice could come: the stop gives up waiting and the endpoint is free again.
+  endpoint.SetUDPActive(false);
+  EXPECT_FALSE(endpoint.UDPActive());
 }
 
 // Records what the receive thread shows it, and where.
