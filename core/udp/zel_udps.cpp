@@ -37,7 +37,8 @@ struct TZelUDPS::CloseHandler {
 TZelUDPS::TZelUDPS(TComponent* AOwner, EndpointHost host)
     : TComponent(AOwner),
       FHost(std::move(host)),
-      FShared(std::make_shared<EndpointShared>(FHost.dispatcher, FHost.application)) {
+      FShared(std::make_shared<EndpointShared>(FHost.dispatcher, FHost.application,
+                                               FHost.clock ? FHost.clock : std::make_shared<SteadyClock>())) {
   FShared->Attach(this);
   FillPcIPs();
   RefreshPcIP();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/clock.h"
 #include "platform/component.h"
 #include "platform/dispatcher.h"
 #include "platform/form.h"
@@ -27,6 +28,7 @@ struct EndpointHost {
   std::shared_ptr<Dispatcher> dispatcher;
   std::shared_ptr<Application> application;
   std::shared_ptr<AdapterSource> adapters;
+  std::shared_ptr<Clock> clock = nullptr;  // paces the receive thread's work; null for the steady clock
 };
 
 class TZelUDPS : public TComponent, public UdpEndpoint {

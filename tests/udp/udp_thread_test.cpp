@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "endpoint_fixture.h"
+#include "manual_clock.h"
 
 namespace pavorik::testing {
 namespace {
@@ -198,6 +199,72 @@ TEST_F(UDPThread, BroadcastNeedsPermission) {
   endpoint.SetUDPBroadcast(true);
   endpoint.UDPServerSendTo("127.255.255.255", port, "allowed");
   EXPECT_EQ(listener.RecvPacket(3000), "allowed");
+}
+
+// Datagrams that keep arriving do not hold back the send queue: in every receive mode a
+// burst yields after a bounded number of them, even with the clock standing still, and
+// queued sends still leave no closer than 10 ms apart.
+TEST_F(UDPThread, LongBurstYieldsToQueuedSendsAtTheirPace) {
+  auto manual = std::make_shared<ManualClock>();
+  clock = manual;
+  constexpr std::size_t kBacklog = 200;
+  struct Case {
+    const char* lineEndRx;
+    std::string datagram;
+    std::size_t deliveredPerDatagram;  // characters of the packet text each one becomes
+  } cases[] = {{"", "junk", 4}, {"CR", "junk", 5}, {";", "junk;", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lineEndRx);
+    packets.clear();
+    auto delivered = [&] {
+      std::size_t characters = 0;
+      for (const Packet& p : packets) characters += p.text.size();
+      return characters / c.deliveredPerDatagram;
+    };
+    UdpSocket camera;
+    ASSERT_TRUE(camera.Bind("127.0.0.1", "0"));
+    const std::string cameraPort = std::to_string(camera.GetLocalSinPort());
+    TZelUDPS& endpoint = StartedEndpoint(c.lineEndRx);
+    auto sender = PeerFor(endpoint);
+    // The first datagram's hand-over waits for this thread, so the rest pile up.
+    for (std::size_t i = 0; i < kBacklog; ++i) sender->SendString(c.datagram);
+    endpoint.UDPServerSendTo("127.0.0.1", cameraPort, "FLASH_ON");
+    endpoint.UDPServerSendTo("127.0.0.1", cameraPort, "FLASH_OFF");
+
+    ASSERT_TRUE(PumpUntil([&] { return camera.CanRead(0); }));
+    const std::size_t deliveredBeforeSend = delivered();
+    EXPECT_EQ(camera.RecvPacket(0), "FLASH_ON");
+    // The system may drop part of the backlog: go on until all or nothing more arrived.
+    for (int round = 0; round < 40; ++round) {
+      const std::size_t seen = delivered();
+      if (PumpUntil([&] { return delivered() == kBacklog; }, 300ms) || delivered() == seen) break;
+    }
+    EXPECT_GT(delivered(), deliveredBeforeSend) << "the send waited for the whole backlog";
+
+    PumpFor(50ms);
+    EXPECT_FALSE(camera.CanRead(0)) << "the next send did not wait for its 10 ms";
+    manual->Advance(10ms);
+    EXPECT_EQ(camera.RecvPacket(3000), "FLASH_OFF");
+  }
+}
+
+// A burst also yields once its time is up, however few datagrams it has handed over:
+// slow handlers and large datagrams cannot hold back the send queue either.
+TEST_F(UDPThread, SlowBurstYieldsToQueuedSendsByTime) {
+  auto manual = std::make_shared<ManualClock>();
+  clock = manual;
+  UdpSocket camera;
+  ASSERT_TRUE(camera.Bind("127.0.0.1", "0"));
+  TZelUDPS& endpoint = StartedEndpoint();
+  auto sender = PeerFor(endpoint);
+  for (int i = 0; i < 200; ++i) sender->SendString("junk");
+  endpoint.UDPServerSendTo("127.0.0.1", std::to_string(camera.GetLocalSinPort()), "FLASH_ON");
+  onPacket = [&](std::string&) {
+    if (packets.size() == 3) manual->Advance(1s);  // a handler that took its time
+  };
+  ASSERT_TRUE(PumpUntil([&] { return camera.CanRead(0); }));
+  EXPECT_LE(packets.size(), 6u);
+  EXPECT_EQ(camera.RecvPacket(0), "FLASH_ON");
 }
 
 // Stopping with sends still queued frees them unsent; no thread is left behind.
