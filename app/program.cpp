@@ -150,8 +150,9 @@ void Program::Finish() {
   // before the endpoints go.
   window_->ClearPicture();
   logic_.reset();
-  zelUDPS1_.reset();
+  // In the reverse order of their hooking, so each gives the form back the handler it found.
   zelUDPS2_.reset();
+  zelUDPS1_.reset();
   dispatcher_->Shutdown();
   // Client send threads live about a second; none may outlive the dispatcher they call.
   EndpointThread::WaitForAll(std::chrono::seconds(3));

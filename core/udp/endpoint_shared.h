@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/application.h"
+#include "platform/clock.h"
 #include "platform/dispatcher.h"
 #include "udp/udp_endpoint.h"
 
@@ -26,8 +27,9 @@ struct TUdpPacket {
 
 class EndpointShared {
  public:
-  EndpointShared(std::shared_ptr<Dispatcher> dispatcher, std::shared_ptr<Application> application)
-      : dispatcher_(std::move(dispatcher)), application_(std::move(application)) {}
+  EndpointShared(std::shared_ptr<Dispatcher> dispatcher, std::shared_ptr<Application> application,
+                 std::shared_ptr<Clock> clock)
+      : dispatcher_(std::move(dispatcher)), application_(std::move(application)), clock_(std::move(clock)) {}
 
   // Any thread. Runs fn with the endpoint on the owner's thread and waits for it; fn
   // does not run once the endpoint is destroyed or the dispatcher is shut down.
@@ -43,6 +45,8 @@ class EndpointShared {
 
   Dispatcher& dispatcher() { return *dispatcher_; }
   Application& application() { return *application_; }
+  // Any thread.
+  const Clock& clock() const { return *clock_; }
 
   // Owner thread only.
   void Attach(TZelUDPS* owner) { owner_ = owner; }
@@ -89,6 +93,7 @@ class EndpointShared {
 
   std::shared_ptr<Dispatcher> dispatcher_;
   std::shared_ptr<Application> application_;
+  std::shared_ptr<Clock> clock_;
   TZelUDPS* owner_ = nullptr;
   std::atomic<bool> closed_{false};
   mutable std::mutex text_mutex_;  // whole-value reads and writes of the fields below

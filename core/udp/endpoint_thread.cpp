@@ -19,7 +19,12 @@ void EndpointThread::Start() {
     ++g_live;
   }
   std::thread([self = shared_from_this()]() mutable {
-    self->Run();
+    try {
+      self->Run();
+    } catch (...) {
+      // Whatever escapes a thread's own handling (a report to the owner that cannot be
+      // made, an allocation that fails) ends that thread quietly, not the program.
+    }
     self.reset();  // the object goes on its own thread, before it counts as ended
     std::lock_guard lock(g_mutex);
     --g_live;

@@ -12,7 +12,7 @@ class EndpointThread : public std::enable_shared_from_this<EndpointThread> {
   virtual ~EndpointThread() = default;
 
   // Owner thread. Runs Run() on a new thread that keeps this object alive until
-  // Run() has returned.
+  // Run() has returned; an exception that leaves Run() ends the thread quietly.
   void Start();
 
   // Endpoint threads of the whole program that have not ended yet.

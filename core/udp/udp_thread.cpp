@@ -14,10 +14,29 @@ namespace pavorik {
 namespace {
 
 constexpr int kReadyWaitMs = 10;
+// One burst reads at most this many datagrams and lasts at most this long: however
+// densely datagrams keep arriving, the send queue gets its turn.
+constexpr int kBurstMaxDatagrams = 64;
+constexpr std::chrono::milliseconds kBurstMaxDuration{10};
+// Queued datagrams leave at least this far apart, whatever arrives meanwhile.
+constexpr std::chrono::milliseconds kSendPace{10};
 // The longest idle wait; a datagram, a queued send and a stop each end it at once.
 constexpr int kIdleWaitMs = 1000;
 constexpr int kSuffixReadTimeoutMs = 100;
 constexpr int kSocketTimeoutMs = 20000;
+
+// Counts a burst's datagrams against its bounds.
+class BurstLimit {
+ public:
+  explicit BurstLimit(const Clock& clock) : clock_(clock), end_(clock.Now() + kBurstMaxDuration) {}
+  // True while the burst may read one more datagram, which it then counts.
+  bool TakeOne() { return taken_++ < kBurstMaxDatagrams && clock_.Now() < end_; }
+
+ private:
+  const Clock& clock_;
+  const std::chrono::milliseconds end_;
+  int taken_ = 0;
+};
 
 }  // namespace
 
@@ -78,6 +97,8 @@ void TUDPThread::Execute() {
     }
   } catch (const std::exception& e) {
     FZelUDPS->ShowMessage(std::string("!!! UDP Server END Thread !!! ERROR ") + e.what());
+  } catch (...) {
+    FZelUDPS->ShowMessage("!!! UDP Server END Thread !!! ERROR unknown exception");
   }
   FUDPSrvSock.CloseSocket();
   FreeQueue();
@@ -116,19 +137,20 @@ std::string TUDPThread::Deliver(std::string& bytes, const std::string& peerIP, c
 void TUDPThread::ReceiveBurst() {
   const ReceiveLineEnd lineEnd = ReceiveLineEndFor(FZelUDPS->UDPLineEndRx());
   if (FZelUDPS->UDPRxTimeout < 1) FZelUDPS->UDPRxTimeout = 1;
+  BurstLimit burst(FZelUDPS->clock());
   std::string bytes;
   bytes.reserve(UdpSocket::kMaxDatagram);
 
   switch (lineEnd.mode) {
     case ReceiveMode::Suffix:
-      while (!F_STOP && FUDPSrvSock.CanRead(kReadyWaitMs)) {
+      while (!F_STOP && burst.TakeOne() && FUDPSrvSock.CanRead(kReadyWaitMs)) {
         if (!FUDPSrvSock.RecvPacketInto(bytes, kSuffixReadTimeoutMs) || bytes.empty()) continue;
         bytes += lineEnd.bytes;
         Deliver(bytes, FUDPSrvSock.GetRemoteSinIP(), std::to_string(FUDPSrvSock.GetRemoteSinPort()));
       }
       return;
     case ReceiveMode::Packet:
-      while (!F_STOP && FUDPSrvSock.CanReadEx(kReadyWaitMs)) {
+      while (!F_STOP && burst.TakeOne() && FUDPSrvSock.CanReadEx(kReadyWaitMs)) {
         // A failed read is handed over as an empty packet, as is an empty datagram.
         FUDPSrvSock.RecvPacketInto(bytes, FZelUDPS->UDPRxTimeout);
         Deliver(bytes, FUDPSrvSock.GetRemoteSinIP(), std::to_string(FUDPSrvSock.GetRemoteSinPort()));
@@ -143,7 +165,7 @@ void TUDPThread::ReceiveBurst() {
   FUDPSrvSock.SetConvertLineEnd(false);
   FUDPData = FUDPSrvSock.RecvTerminated(FZelUDPS->UDPRxTimeout, lineEnd.bytes);
   bool timedOut = FUDPSrvSock.LastError() != 0;
-  while (!timedOut && !F_STOP && FUDPSrvSock.CanReadEx(kReadyWaitMs)) {
+  while (!timedOut && !F_STOP && burst.TakeOne() && FUDPSrvSock.CanReadEx(kReadyWaitMs)) {
     FUDPData += FUDPSrvSock.RecvTerminated(FZelUDPS->UDPRxTimeout, lineEnd.bytes);
     // Bytes whose terminator is late stay buffered for the next burst; what was
     // gathered so far is still delivered, and the send queue gets its turn.
@@ -161,6 +183,8 @@ void TUDPThread::ReceiveBurst() {
 }
 
 void TUDPThread::SendQueued() {
+  const std::chrono::milliseconds now = FZelUDPS->clock().Now();
+  if (now < next_send_) return;
   std::string ip, port, payload;
   {
     std::lock_guard lock(FZelUDPS->csCriticalSection);
@@ -170,6 +194,7 @@ void TUDPThread::SendQueued() {
     port = oldest.mPort;
     payload = oldest.Mstr;
   }
+  next_send_ = now + kSendPace;
   FUDPSrvSock.EnableBroadcast(FZelUDPS->UDPBroadcast);
   // An empty or unresolvable destination is dropped without a report.
   if (FUDPSrvSock.Connect(ip, port)) {

@@ -3,6 +3,7 @@
 // outcome, receives datagrams in bursts and hands each to the owner's thread, and
 // between bursts sends one queued datagram from the bound port.
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
@@ -43,10 +44,12 @@ class TUDPThread : public EndpointThread {
   void Execute();
   // Waits for the next cycle's datagram; true when one is ready.
   bool WaitForDatagram();
+  // Hands over the datagrams that keep arriving, up to the burst's bounds.
   void ReceiveBurst();
   // Hands one packet to the owner; returns the event's Response. bytes is given back
   // with its storage, to be reused for the next datagram.
   std::string Deliver(std::string& bytes, const std::string& peerIP, const std::string& peerPort);
+  // Sends the oldest queued datagram, unless the previous one left too recently.
   void SendQueued();
   void FreeQueue();
 
@@ -56,6 +59,7 @@ class TUDPThread : public EndpointThread {
   std::atomic<bool> abandoned_{false};
   int stop_event_ = -1;  // readable once Stop was called
   int queue_event_ = -1;  // readable once a datagram was queued since the last wait
+  std::chrono::milliseconds next_send_ = std::chrono::milliseconds::min();  // on the endpoint's clock
   const std::string FUDPLocalHostIP;
   const std::string FUDPLocalPort;
   std::string FUDPData;  // terminator mode gathers into it

@@ -16,10 +16,29 @@ constexpr int kSecondWaitRounds = 301;
 
 }  // namespace
 
+struct TZelUDPS::CloseHook {
+  TCloseEvent FSavedOnFormClose;  // the handler this one replaced
+  TZelUDPS* endpoint = nullptr;   // null once the endpoint is gone
+};
+
+struct TZelUDPS::CloseHandler {
+  std::shared_ptr<CloseHook> hook;
+  void operator()(TObject* Sender, TCloseAction& Action) const {
+    // The handlers may rewrite the form's slot, and with it this object, while they run.
+    const std::shared_ptr<CloseHook> keep = hook;
+    if (keep->endpoint) {
+      keep->endpoint->OwnerFormClose(Sender, Action);
+    } else if (keep->FSavedOnFormClose) {
+      keep->FSavedOnFormClose(Sender, Action);
+    }
+  }
+};
+
 TZelUDPS::TZelUDPS(TComponent* AOwner, EndpointHost host)
     : TComponent(AOwner),
       FHost(std::move(host)),
-      FShared(std::make_shared<EndpointShared>(FHost.dispatcher, FHost.application)) {
+      FShared(std::make_shared<EndpointShared>(FHost.dispatcher, FHost.application,
+                                               FHost.clock ? FHost.clock : std::make_shared<SteadyClock>())) {
   FShared->Attach(this);
   FillPcIPs();
   RefreshPcIP();
@@ -56,21 +75,25 @@ void TZelUDPS::Loaded() {
 
 void TZelUDPS::HookOwnerFormClose() {
   TForm* form = OwnerForm();
-  if (Designing() || !form || FCloseHooked) return;
-  FSavedOnFormClose = form->OnClose;
-  form->OnClose = [this](TObject* Sender, TCloseAction& Action) { OwnerFormClose(Sender, Action); };
-  FCloseHooked = true;
+  if (Designing() || !form || FCloseHook) return;
+  FCloseHook = std::make_shared<CloseHook>(CloseHook{form->OnClose, this});
+  form->OnClose = CloseHandler{FCloseHook};
 }
 
 void TZelUDPS::UnhookOwnerFormClose() {
   TForm* form = OwnerForm();
-  if (!form || !FCloseHooked) return;
-  form->OnClose = FSavedOnFormClose;
-  FCloseHooked = false;
+  if (!form || !FCloseHook) return;
+  // Any copy of our handler that is still called from now on only forwards.
+  FCloseHook->endpoint = nullptr;
+  const CloseHandler* installed = form->OnClose.target<CloseHandler>();
+  // Hooked over since, writing back our kept handler would unhook the later component:
+  // ours then stays in the chain.
+  if (installed && installed->hook == FCloseHook) form->OnClose = FCloseHook->FSavedOnFormClose;
+  FCloseHook.reset();
 }
 
 void TZelUDPS::OwnerFormClose(TObject* Sender, TCloseAction& Action) {
-  if (FSavedOnFormClose) FSavedOnFormClose(Sender, Action);
+  if (FCloseHook && FCloseHook->FSavedOnFormClose) FCloseHook->FSavedOnFormClose(Sender, Action);
   if (OwnerForm() && FUDPActive) {
     try {
       SetUDPActive(false);

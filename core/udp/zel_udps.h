@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/clock.h"
 #include "platform/component.h"
 #include "platform/dispatcher.h"
 #include "platform/form.h"
@@ -27,6 +28,7 @@ struct EndpointHost {
   std::shared_ptr<Dispatcher> dispatcher;
   std::shared_ptr<Application> application;
   std::shared_ptr<AdapterSource> adapters;
+  std::shared_ptr<Clock> clock = nullptr;  // paces the receive thread's work; null for the steady clock
 };
 
 class TZelUDPS : public TComponent, public UdpEndpoint {
@@ -131,8 +133,12 @@ class TZelUDPS : public TComponent, public UdpEndpoint {
   std::string FUdpResponse;
   std::shared_ptr<TUDPThread> FUDPThread;
   const std::string FVersion = "1.5";
-  TCloseEvent FSavedOnFormClose;
-  bool FCloseHooked = false;
+  // The close handler installed on the owner form, while hooked. The form keeps it as
+  // long as it likes (another component may have hooked over it), so it lives apart
+  // from the endpoint and only forwards once the endpoint has let go.
+  struct CloseHook;
+  struct CloseHandler;
+  std::shared_ptr<CloseHook> FCloseHook;
 };
 
 }  // namespace pavorik

@@ -3,7 +3,10 @@
 // a fake application, a loopback adapter, recorded events and a pump with bounds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +46,16 @@ inline std::string FreePort() {
   return std::to_string(probe.GetLocalSinPort());
 }
 
+// A dispatcher whose calls from other threads fail, once armed, as an allocation can.
+class FailingDispatcher : public QueueDispatcher {
+ public:
+  bool Invoke(std::function<void()> fn) override {
+    if (failing && !IsOwnerThread()) throw std::bad_alloc();
+    return QueueDispatcher::Invoke(std::move(fn));
+  }
+  std::atomic<bool> failing{false};
+};
+
 class EndpointTest : public ::testing::Test {
  protected:
   ~EndpointTest() override {
@@ -53,7 +66,7 @@ class EndpointTest : public ::testing::Test {
 
   // A new endpoint whose events are recorded into packets and statuses.
   TZelUDPS& NewEndpoint(TComponent* owner = nullptr) {
-    auto endpoint = std::make_unique<TZelUDPS>(owner, EndpointHost{dispatcher, application, adapters});
+    auto endpoint = std::make_unique<TZelUDPS>(owner, EndpointHost{dispatcher, application, adapters, clock});
     endpoint->OnGetPacketUDP = [this](TObject*, const std::string& text, const std::string& hex,
                                       const std::string& ip, const std::string& port, std::string& response) {
       packets.push_back({text, hex, ip, port});
@@ -106,6 +119,7 @@ class EndpointTest : public ::testing::Test {
   std::shared_ptr<QueueDispatcher> dispatcher = std::make_shared<QueueDispatcher>();
   std::shared_ptr<FakeApplication> application = std::make_shared<FakeApplication>();
   std::shared_ptr<FixedAdapterSource> adapters = std::make_shared<FixedAdapterSource>(LoopbackAdapters());
+  std::shared_ptr<Clock> clock;  // the endpoints' clock; null for the steady one
   std::vector<Packet> packets;
   std::vector<Status> statuses;
   std::function<void(std::string& response)> onPacket;

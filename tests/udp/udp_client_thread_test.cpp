@@ -94,5 +94,20 @@ TEST_F(UDPClientThread, OutlivesItsEndpointSafely) {
   EXPECT_TRUE(PumpUntil([] { return EndpointThread::LiveCount() == 0; }, 3s));
 }
 
+// A send thread whose hand-over of an answer throws (an allocation failure) ends
+// quietly: nothing is shown, the thread is gone, the program goes on.
+TEST_F(UDPClientThread, ThrowingHandOverEndsTheThreadQuietly) {
+  auto failing = std::make_shared<FailingDispatcher>();
+  dispatcher = failing;
+  TZelUDPS& endpoint = NewEndpoint();
+  failing->failing = true;
+  endpoint.UDPClientSendTo("127.0.0.1", CameraPort(), "ATTACH_TO_IP:127.0.0.1");
+  ASSERT_EQ(camera.RecvPacket(3000), "ATTACH_TO_IP:127.0.0.1");
+  Answer("answer");
+  EXPECT_TRUE(PumpUntil([] { return EndpointThread::LiveCount() == 0; }, 3s));
+  EXPECT_TRUE(packets.empty());
+  EXPECT_TRUE(application->messages.empty());
+}
+
 }  // namespace
 }  // namespace pavorik::testing

@@ -4,10 +4,12 @@
 
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "endpoint_fixture.h"
+#include "manual_clock.h"
 
 namespace pavorik::testing {
 namespace {
@@ -199,6 +201,72 @@ TEST_F(UDPThread, BroadcastNeedsPermission) {
   EXPECT_EQ(listener.RecvPacket(3000), "allowed");
 }
 
+// Datagrams that keep arriving do not hold back the send queue: in every receive mode a
+// burst yields after a bounded number of them, even with the clock standing still, and
+// queued sends still leave no closer than 10 ms apart.
+TEST_F(UDPThread, LongBurstYieldsToQueuedSendsAtTheirPace) {
+  auto manual = std::make_shared<ManualClock>();
+  clock = manual;
+  constexpr std::size_t kBacklog = 200;
+  struct Case {
+    const char* lineEndRx;
+    std::string datagram;
+    std::size_t deliveredPerDatagram;  // characters of the packet text each one becomes
+  } cases[] = {{"", "junk", 4}, {"CR", "junk", 5}, {";", "junk;", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lineEndRx);
+    packets.clear();
+    auto delivered = [&] {
+      std::size_t characters = 0;
+      for (const Packet& p : packets) characters += p.text.size();
+      return characters / c.deliveredPerDatagram;
+    };
+    UdpSocket camera;
+    ASSERT_TRUE(camera.Bind("127.0.0.1", "0"));
+    const std::string cameraPort = std::to_string(camera.GetLocalSinPort());
+    TZelUDPS& endpoint = StartedEndpoint(c.lineEndRx);
+    auto sender = PeerFor(endpoint);
+    // The first datagram's hand-over waits for this thread, so the rest pile up.
+    for (std::size_t i = 0; i < kBacklog; ++i) sender->SendString(c.datagram);
+    endpoint.UDPServerSendTo("127.0.0.1", cameraPort, "FLASH_ON");
+    endpoint.UDPServerSendTo("127.0.0.1", cameraPort, "FLASH_OFF");
+
+    ASSERT_TRUE(PumpUntil([&] { return camera.CanRead(0); }));
+    const std::size_t deliveredBeforeSend = delivered();
+    EXPECT_EQ(camera.RecvPacket(0), "FLASH_ON");
+    // The system may drop part of the backlog: go on until all or nothing more arrived.
+    for (int round = 0; round < 40; ++round) {
+      const std::size_t seen = delivered();
+      if (PumpUntil([&] { return delivered() == kBacklog; }, 300ms) || delivered() == seen) break;
+    }
+    EXPECT_GT(delivered(), deliveredBeforeSend) << "the send waited for the whole backlog";
+
+    PumpFor(50ms);
+    EXPECT_FALSE(camera.CanRead(0)) << "the next send did not wait for its 10 ms";
+    manual->Advance(10ms);
+    EXPECT_EQ(camera.RecvPacket(3000), "FLASH_OFF");
+  }
+}
+
+// A burst also yields once its time is up, however few datagrams it has handed over:
+// slow handlers and large datagrams cannot hold back the send queue either.
+TEST_F(UDPThread, SlowBurstYieldsToQueuedSendsByTime) {
+  auto manual = std::make_shared<ManualClock>();
+  clock = manual;
+  UdpSocket camera;
+  ASSERT_TRUE(camera.Bind("127.0.0.1", "0"));
+  TZelUDPS& endpoint = StartedEndpoint();
+  auto sender = PeerFor(endpoint);
+  for (int i = 0; i < 200; ++i) sender->SendString("junk");
+  endpoint.UDPServerSendTo("127.0.0.1", std::to_string(camera.GetLocalSinPort()), "FLASH_ON");
+  onPacket = [&](std::string&) {
+    if (packets.size() == 3) manual->Advance(1s);  // a handler that took its time
+  };
+  ASSERT_TRUE(PumpUntil([&] { return camera.CanRead(0); }));
+  EXPECT_LE(packets.size(), 6u);
+  EXPECT_EQ(camera.RecvPacket(0), "FLASH_ON");
+}
+
 // Stopping with sends still queued frees them unsent; no thread is left behind.
 TEST_F(UDPThread, StopFreesQueuedSends) {
   UdpSocket peer;
@@ -213,6 +281,56 @@ TEST_F(UDPThread, StopFreesQueuedSends) {
   }
   EXPECT_LT(arrived, 253);
   EXPECT_TRUE(PumpUntil([] { return EndpointThread::LiveCount() == 0; }));
+}
+
+// Whatever the receive thread's work throws, of any type, ends the thread the
+// documented way: the message, then the endpoint reads inactive after its status event.
+TEST_F(UDPThread, ThrowInTheWorkStopsTheEndpoint) {
+  class ThrowingPreparer : public PacketPreparer {
+   public:
+    explicit ThrowingPreparer(std::function<void()> doThrow) : doThrow_(std::move(doThrow)) {}
+    void Prepare(const std::string&, const std::string&) override { doThrow_(); }
+
+   private:
+    std::function<void()> doThrow_;
+  };
+  struct Case {
+    std::function<void()> doThrow;
+    std::string message;
+  } cases[] = {
+      {[] { throw std::runtime_error("broken frame"); }, "!!! UDP Server END Thread !!! ERROR broken frame"},
+      {[] { throw 7; }, "!!! UDP Server END Thread !!! ERROR unknown exception"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    application->messages.clear();
+    statuses.clear();
+    TZelUDPS& endpoint = StartedEndpoint();
+    endpoint.SetPacketPreparer(std::make_shared<ThrowingPreparer>(c.doThrow));
+    PeerFor(endpoint)->SendString("frame");
+    ASSERT_TRUE(PumpUntil([&] { return !statuses.empty(); }));
+    EXPECT_EQ(statuses, (std::vector<Status>{{false, 0, ""}}));
+    EXPECT_FALSE(endpoint.UDPActive());
+    EXPECT_EQ(application->messages, std::vector<std::string>{c.message});
+    EXPECT_TRUE(packets.empty());
+  }
+}
+
+// When not even the owner's thread can be reached (the bind report and the error
+// message both fail to allocate), the receive thread still ends quietly.
+TEST_F(UDPThread, UnreachableOwnerEndsTheThreadQuietly) {
+  auto failing = std::make_shared<FailingDispatcher>();
+  dispatcher = failing;
+  TZelUDPS& endpoint = NewEndpoint();
+  endpoint.SetUDPRxPort(FreePort());
+  failing->failing = true;
+  endpoint.SetUDPActive(true);
+  EXPECT_TRUE(PumpUntil([] { return EndpointThread::LiveCount() == 0; }));
+  failing->failing = false;
+  EXPECT_TRUE(statuses.empty());
+  // No notice could come: the stop gives up waiting and the endpoint is free again.
+  endpoint.SetUDPActive(false);
+  EXPECT_FALSE(endpoint.UDPActive());
 }
 
 // Records what the receive thread shows it, and where.

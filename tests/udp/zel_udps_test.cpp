@@ -142,6 +142,42 @@ TEST_F(ZelUDPS, OwnerFormCloseHookRunsFormHandlerThenStops) {
   EXPECT_EQ(order, (std::vector<std::string>{"form"}));
 }
 
+// Two endpoints hook the form's close in turn. Whichever is destroyed first, the other
+// stays hooked (closing the form still stops it), and once both are gone closing runs
+// the form's own handler alone, never a handler of a destroyed endpoint.
+TEST_F(ZelUDPS, CloseHooksSurviveEitherDestructionOrder) {
+  for (const bool firstHookedGoesFirst : {true, false}) {
+    SCOPED_TRACE(firstHookedGoesFirst ? "destroyed in hooking order" : "destroyed in reverse order");
+    FakeForm form;
+    int formCloses = 0;
+    form.OnClose = [&](TObject*, TCloseAction&) { ++formCloses; };
+    int bound = 0;
+    auto hooked = [&] {
+      auto endpoint = std::make_unique<TZelUDPS>(&form, EndpointHost{dispatcher, application, adapters});
+      endpoint->OnUDPStatus = [&](TObject*, bool active, int, const std::string&) { bound += active; };
+      endpoint->BeginLoading();
+      endpoint->Loaded();
+      endpoint->SetUDPRxPort(FreePort());
+      endpoint->SetUDPActive(true);
+      return endpoint;
+    };
+    auto first = hooked();
+    auto second = hooked();
+    ASSERT_TRUE(PumpUntil([&] { return bound == 2; }));
+
+    auto& goesFirst = firstHookedGoesFirst ? first : second;
+    auto& survivor = firstHookedGoesFirst ? second : first;
+    goesFirst.reset();
+    form.Close();
+    ASSERT_EQ(formCloses, 1);
+    ASSERT_FALSE(survivor->UDPActive()) << "the survivor lost its close hook";
+
+    survivor.reset();
+    form.Close();
+    EXPECT_EQ(formCloses, 2);
+  }
+}
+
 // Destroying an active endpoint stops its thread; none is left running.
 TEST_F(ZelUDPS, DestroyingAnActiveEndpointEndsItsThread) {
   {
