@@ -160,6 +160,22 @@ bool MakeFolders(const std::filesystem::path& folder, std::string& error) {
   return true;
 }
 
+enum class FileKind { Missing, Regular, Unusable };
+
+// What the store's path names, found without opening it: opening a FIFO blocks until a
+// writer comes, and a device is not ours to open at all. Links are followed.
+FileKind KindOf(const std::string& path, std::string& error) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISREG(info.st_mode)) return FileKind::Regular;
+    error = path + " is not a regular file";
+    return FileKind::Unusable;
+  }
+  if (errno == ENOENT) return FileKind::Missing;
+  error = "cannot reach " + path + ": " + std::strerror(errno);
+  return FileKind::Unusable;
+}
+
 }  // namespace
 
 SqliteUserStore::SqliteUserStore(std::string databasePath, std::chrono::milliseconds busyTimeout)
@@ -205,11 +221,12 @@ TStoreRead SqliteUserStore::Read(const std::string& key, const std::string* name
     FLastError = "empty key path";
     return result;
   }
-  std::error_code ec;
-  if (!std::filesystem::exists(FDatabasePath, ec) && !ec) {
-    // Nothing was ever written: every key is missing.
-    result.Status = TStoreReadStatus::NoKey;
-    return result;
+  switch (KindOf(FDatabasePath, FLastError)) {
+    case FileKind::Missing:  // nothing was ever written: every key is missing
+      result.Status = TStoreReadStatus::NoKey;
+      return result;
+    case FileKind::Unusable: return result;
+    case FileKind::Regular: break;
   }
   Connection connection;
   if (!OpenDatabase(FDatabasePath, false, FBusyTimeout, connection, FLastError)) return result;
@@ -284,11 +301,10 @@ bool SqliteUserStore::Write(const std::string& key, const std::string& name, con
     FLastError = "unsupported value type";
     return false;
   }
-  if (value == nullptr) {
-    // Deleting from a store that was never written needs no file.
-    std::error_code ec;
-    if (!std::filesystem::exists(FDatabasePath, ec) && !ec) return true;
-  }
+  const FileKind kind = KindOf(FDatabasePath, FLastError);
+  if (kind == FileKind::Unusable) return false;
+  // Deleting from a store that was never written needs no file.
+  if (value == nullptr && kind == FileKind::Missing) return true;
   Connection connection;
   if (!OpenDatabase(FDatabasePath, true, FBusyTimeout, connection, FLastError)) return false;
   sqlite3* db = connection.db;

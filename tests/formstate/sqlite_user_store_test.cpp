@@ -2,18 +2,22 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 
+#include "returns_in_child.h"
 #include "temp_dir.h"
 
 namespace pavorik {
 namespace {
 
 using testing::ReadAll;
+using testing::ReturnsInChild;
 using testing::TempDir;
 using testing::WriteAll;
 using namespace std::chrono_literals;
@@ -145,6 +149,57 @@ TEST_F(SqliteUserStoreTest, RefusesFilesItMustNotTouch) {
     EXPECT_FALSE(store.LastError().empty());
     if (std::filesystem::is_regular_file(path)) {
       EXPECT_EQ(ReadAll(path), before);
+    }
+  }
+}
+
+// A FIFO, a device or a folder where the file should be, also behind a symbolic link: opening
+// or reading it could block or act on the device, so it is refused without being opened,
+// and nothing is made beside it.
+TEST_F(SqliteUserStoreTest, RefusesWhatIsNotARegularFileWithoutOpeningIt) {
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string&, const std::string&)> make;  // (path, a spare name beside it)
+  } cases[] = {
+      {"a FIFO", [](const std::string& p, const std::string&) { return ::mkfifo(p.c_str(), 0600) == 0; }},
+      {"a link to a FIFO",
+       [](const std::string& p, const std::string& spare) {
+         return ::mkfifo(spare.c_str(), 0600) == 0 && ::symlink(spare.c_str(), p.c_str()) == 0;
+       }},
+      {"a character device (null)",
+       [](const std::string& p, const std::string&) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; }},
+      {"a link to a folder",
+       [](const std::string& p, const std::string& spare) {
+         return std::filesystem::create_directory(spare) && ::symlink(spare.c_str(), p.c_str()) == 0;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir caseDir;
+    const std::string path = caseDir / "store.sqlite3";
+    if (!c.make(path, caseDir / "target")) {
+      std::printf("skipped: cannot make %s here\n", c.what);
+      continue;
+    }
+    const auto touchAll = [&] {
+      SqliteUserStore store(path, 50ms);
+      (void)store.ReadValue("\\Software\\Cam", "x");
+      (void)store.KeyExists("\\Software\\Cam");
+      (void)store.WriteValue("\\Software\\Cam", "x", TStoreValue::FromText("1"));
+      (void)store.DeleteValue("\\Software\\Cam", "x");
+    };
+    ASSERT_TRUE(ReturnsInChild(touchAll, 20s)) << "the store blocked on it";
+
+    SqliteUserStore store(path, 50ms);
+    EXPECT_EQ(store.ReadValue("\\Software\\Cam", "x").Status, TStoreReadStatus::Failed);
+    EXPECT_FALSE(store.KeyExists("\\Software\\Cam"));
+    EXPECT_FALSE(store.WriteValue("\\Software\\Cam", "x", TStoreValue::FromText("1")));
+    EXPECT_NE(store.LastError().find("not a regular file"), std::string::npos) << store.LastError();
+    EXPECT_FALSE(store.DeleteValue("\\Software\\Cam", "x"));
+    EXPECT_FALSE(std::filesystem::is_regular_file(path));
+    for (const auto& entry : std::filesystem::directory_iterator(caseDir.path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "store.sqlite3" || name == "target") << "made beside it: " << name;
     }
   }
 }
