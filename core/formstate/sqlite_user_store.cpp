@@ -179,12 +179,19 @@ FileKind KindOf(const std::string& path, std::string& error) {
 }  // namespace
 
 SqliteUserStore::SqliteUserStore(std::string databasePath, std::chrono::milliseconds busyTimeout)
-    : FDatabasePath(std::move(databasePath)), FBusyTimeout(busyTimeout) {}
+    : SqliteUserStore(std::move(databasePath), std::make_shared<StoreWaitBudget>(busyTimeout)) {}
+
+SqliteUserStore::SqliteUserStore(std::string databasePath, std::shared_ptr<StoreWaitBudget> waitBudget)
+    : FDatabasePath(std::move(databasePath)), FWaitBudget(std::move(waitBudget)) {}
 
 namespace {
 
+int WaitWhileHeld(void* budget, int attempt) {
+  return static_cast<StoreWaitBudget*>(budget)->WaitBeforeRetry(attempt) ? 1 : 0;
+}
+
 // Opens the database; for a write the folder and an empty private file are created first.
-bool OpenDatabase(const std::string& path, bool write, std::chrono::milliseconds busyTimeout, Connection& connection,
+bool OpenDatabase(const std::string& path, bool write, StoreWaitBudget& budget, Connection& connection,
                   std::string& error) {
   if (path.empty()) {
     error = "no store path";
@@ -207,7 +214,7 @@ bool OpenDatabase(const std::string& path, bool write, std::chrono::milliseconds
     return false;
   }
   sqlite3_extended_result_codes(connection.db, 1);
-  sqlite3_busy_timeout(connection.db, static_cast<int>(busyTimeout.count()));
+  sqlite3_busy_handler(connection.db, WaitWhileHeld, &budget);
   return true;
 }
 
@@ -229,7 +236,7 @@ TStoreRead SqliteUserStore::Read(const std::string& key, const std::string* name
     case FileKind::Regular: break;
   }
   Connection connection;
-  if (!OpenDatabase(FDatabasePath, false, FBusyTimeout, connection, FLastError)) return result;
+  if (!OpenDatabase(FDatabasePath, false, *FWaitBudget, connection, FLastError)) return result;
   sqlite3* db = connection.db;
   Transaction guard(db);
   if (!Exec(db, "BEGIN", FLastError)) return result;
@@ -306,7 +313,7 @@ bool SqliteUserStore::Write(const std::string& key, const std::string& name, con
   // Deleting from a store that was never written needs no file.
   if (value == nullptr && kind == FileKind::Missing) return true;
   Connection connection;
-  if (!OpenDatabase(FDatabasePath, true, FBusyTimeout, connection, FLastError)) return false;
+  if (!OpenDatabase(FDatabasePath, true, *FWaitBudget, connection, FLastError)) return false;
   sqlite3* db = connection.db;
   Transaction guard(db);
   // IMMEDIATE takes the write lock up front, so two writers queue instead of failing late.

@@ -23,7 +23,11 @@ TZelFormSR::TZelFormSR(TComponent* AOwner, Application& App, TFormStateServices 
   TForm* form = OwnerForm(AOwner);
   // A component placed on a form in the designer is in design mode with it.
   if (form->Designing()) SetDesigning(true);
-  if (!FServices.UserStore) FServices.UserStore = std::make_shared<SqliteUserStore>(formstate::DefaultUserStorePath());
+  if (!FServices.UserStore) {
+    // One wait per process for a store that another program holds, however many forms ask.
+    static const auto processWait = std::make_shared<StoreWaitBudget>(SqliteUserStore::kDefaultWait);
+    FServices.UserStore = std::make_shared<SqliteUserStore>(formstate::DefaultUserStorePath(), processWait);
+  }
   if (!FServices.Autostart) FServices.Autostart = std::make_shared<XdgAutostart>(formstate::DefaultAutostartDir());
 
   bWasReadPos = false;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "formstate/store_wait_budget.h"
 #include "returns_in_child.h"
 #include "temp_dir.h"
 
@@ -221,6 +222,33 @@ TEST_F(SqliteUserStoreTest, LockedPastTimeoutFailsAndRecovers) {
   EXPECT_EQ(store.ReadValue("\\Software\\Cam", "x").Value.Text, "1");
   EXPECT_TRUE(store.WriteValue("\\Software\\Cam", "x", TStoreValue::FromText("2")));
   EXPECT_EQ(store.ReadValue("\\Software\\Cam", "x").Value.Text, "2");
+}
+
+// Store objects of one process share one wait: once another program was found holding the
+// database for the whole of it, no later read or write of any of them waits again, and
+// each works again, at once, when the other lets go.
+TEST_F(SqliteUserStoreTest, OneWaitInAllForAStoreThatStaysLocked) {
+  std::chrono::milliseconds waited{0};
+  auto budget = std::make_shared<StoreWaitBudget>(500ms, [&](std::chrono::milliseconds step) { waited += step; });
+  SqliteUserStore first(dbPath, budget), second(dbPath, budget);
+  ASSERT_TRUE(first.WriteValue("\\Software\\Cam", "x", TStoreValue::FromText("1")));
+  EXPECT_EQ(waited, 0ms);
+
+  sqlite3* locker = nullptr;
+  ASSERT_EQ(sqlite3_open(dbPath.c_str(), &locker), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(locker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(first.ReadValue("\\Software\\Cam", "x").Status, TStoreReadStatus::Failed);
+  EXPECT_EQ(waited, 500ms);
+  EXPECT_EQ(second.ReadValue("\\Software\\Cam", "x").Status, TStoreReadStatus::Failed);
+  EXPECT_FALSE(second.WriteValue("\\Software\\Cam", "x", TStoreValue::FromText("2")));
+  EXPECT_FALSE(first.DeleteValue("\\Software\\Cam", "x"));
+  EXPECT_EQ(waited, 500ms);
+  ASSERT_EQ(sqlite3_exec(locker, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(locker);
+
+  EXPECT_TRUE(second.WriteValue("\\Software\\Cam", "x", TStoreValue::FromText("2")));
+  EXPECT_EQ(first.ReadValue("\\Software\\Cam", "x").Value.Text, "2");
+  EXPECT_EQ(waited, 500ms);
 }
 
 // Rows this store did not write (an unknown type, a number out of range) read as a type

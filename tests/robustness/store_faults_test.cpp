@@ -21,6 +21,7 @@
 #include "fake_application.h"
 #include "fake_form.h"
 #include "formstate/sqlite_user_store.h"
+#include "formstate/store_wait_budget.h"
 #include "formstate/zel_form_sr.h"
 
 namespace pavorik::testing {
@@ -64,7 +65,9 @@ class StoreFaults : public ::testing::Test {
   // (saving it) with the store at path.
   struct Run {
     Run(const std::string& path, FakeApplication& app, std::chrono::milliseconds busy = 100ms)
-        : store(std::make_shared<SqliteUserStore>(path, busy)),
+        : Run(path, app, std::make_shared<StoreWaitBudget>(busy)) {}
+    Run(const std::string& path, FakeApplication& app, std::shared_ptr<StoreWaitBudget> budget)
+        : store(std::make_shared<SqliteUserStore>(path, std::move(budget))),
           formState(&form, app, TFormStateServices{store, nullptr, [] { return false; }}) {}
     FakeForm form;
     std::shared_ptr<SqliteUserStore> store;
@@ -198,14 +201,18 @@ TEST_F(StoreFaults, LockedByAnotherProcess) {
   ASSERT_EQ(::read(locked.fd[0], &byte, 1), 1);
   ASSERT_EQ(byte, 'L');
   {
-    const auto start = std::chrono::steady_clock::now();
-    Run run(path, application, 200ms);
+    // The waits are counted, not slept.
+    std::chrono::milliseconds waited{0};
+    auto budget = std::make_shared<StoreWaitBudget>(2000ms, [&](std::chrono::milliseconds step) { waited += step; });
+    Run run(path, application, budget);
     run.formState.RestorePos();
     ExpectDefaults(run.form);  // not readable while the other holds it
     EXPECT_FALSE(run.formState.SaveRegINI("Camera", std::string("x")));
-    run.formState.SavePos();
-    // Every call gives up after the busy time-out; the window does not hang.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(run.formState.ReadRegINI("Camera", std::string("none")), "none");
+    run.form.left = 7;
+    run.formState.SavePos();  // tried, without another wait
+    // One bounded wait for the whole run, not one for each of its reads and writes.
+    EXPECT_EQ(waited, 2000ms);
   }
   byte = 'R';
   ASSERT_EQ(::write(release.fd[1], &byte, 1), 1);
