@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <vector>
 
 #include "formstate/store_wait_budget.h"
 #include "returns_in_child.h"
@@ -22,6 +25,17 @@ using testing::ReturnsInChild;
 using testing::TempDir;
 using testing::WriteAll;
 using namespace std::chrono_literals;
+
+// Names of the damaged stores set aside in a folder, sorted.
+std::vector<std::string> SetAside(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".damaged-") != std::string::npos) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class SqliteUserStoreTest : public ::testing::Test {
  protected:
@@ -121,13 +135,13 @@ TEST_F(SqliteUserStoreTest, TwoInstancesWritingAtOnceLoseNothing) {
   }
 }
 
-// A file that is not our database is neither read nor changed.
+// A sound database that is not ours to write, or a folder, is neither read nor changed,
+// nor set aside: it is not damaged.
 TEST_F(SqliteUserStoreTest, RefusesFilesItMustNotTouch) {
   struct Case {
     const char* what;
     std::function<void(const std::string&)> make;
   } cases[] = {
-      {"not a database", [](const std::string& p) { WriteAll(p, std::string(4096, '\x5a') + "not sqlite"); }},
       {"newer schema",
        [](const std::string& p) {
          ExecSql(p, "CREATE TABLE keys(path TEXT PRIMARY KEY); CREATE TABLE vals(path, name, type, data);"
@@ -151,7 +165,34 @@ TEST_F(SqliteUserStoreTest, RefusesFilesItMustNotTouch) {
     if (std::filesystem::is_regular_file(path)) {
       EXPECT_EQ(ReadAll(path), before);
     }
+    EXPECT_EQ(SetAside(caseDir.path()), std::vector<std::string>{});
   }
+}
+
+// A damaged store is moved aside for the user to look at, under a name that tells when,
+// never over one set aside earlier; the write then starts a fresh store. Reads leave it
+// where it is.
+TEST_F(SqliteUserStoreTest, DamagedStoreIsSetAsideForAFreshOne) {
+  const std::string folder = std::filesystem::path(dbPath).parent_path().string();
+  std::filesystem::create_directories(folder);
+  const std::string damages[] = {std::string(4096, '\x5a') + "not sqlite", "[Form1]\nWidth=800\n"};
+  for (std::size_t i = 0; i < std::size(damages); ++i) {
+    WriteAll(dbPath, damages[i]);
+    SqliteUserStore store(dbPath);
+    EXPECT_EQ(store.ReadValue("\\Software\\Cam", "x").Status, TStoreReadStatus::Failed);
+    EXPECT_EQ(SetAside(folder).size(), i);
+    const std::string value = "v" + std::to_string(i);
+    ASSERT_TRUE(store.WriteValue("\\Software\\Cam", "x", TStoreValue::FromText(value))) << store.LastError();
+    EXPECT_EQ(store.ReadValue("\\Software\\Cam", "x").Value.Text, value);
+  }
+  const auto aside = SetAside(folder);
+  ASSERT_EQ(aside.size(), 2u);
+  std::vector<std::string> kept;
+  for (const auto& name : aside) {
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(user-store\.sqlite3\.damaged-\d{8}T\d{6}Z(-\d+)?)"))) << name;
+    kept.push_back(ReadAll(folder + "/" + name));
+  }
+  EXPECT_TRUE(std::is_permutation(kept.begin(), kept.end(), std::begin(damages))) << "not kept as they were";
 }
 
 // A FIFO, a device or a folder where the file should be, also behind a symbolic link: opening
@@ -249,6 +290,7 @@ TEST_F(SqliteUserStoreTest, OneWaitInAllForAStoreThatStaysLocked) {
   EXPECT_TRUE(second.WriteValue("\\Software\\Cam", "x", TStoreValue::FromText("2")));
   EXPECT_EQ(first.ReadValue("\\Software\\Cam", "x").Value.Text, "2");
   EXPECT_EQ(waited, 500ms);
+  EXPECT_EQ(SetAside(dir / "config/pavorik"), std::vector<std::string>{});  // held is not damaged
 }
 
 // Rows this store did not write (an unknown type, a number out of range) read as a type

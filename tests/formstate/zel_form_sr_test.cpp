@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "fake_application.h"
 #include "fake_form.h"
@@ -326,9 +328,11 @@ TEST_F(ZelFormSRTest, TwoFormsKeepTheirOwnKeys) {
   EXPECT_EQ(Get("Width", "\\Software\\Cam\\Form2"), "300");
 }
 
-// A damaged store: defaults on show, no exception, no complaint, and the file is left alone.
-TEST_F(ZelFormSRTest, CorruptStoreGivesDefaultsAndStaysUntouched) {
-  std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
+// A damaged store: defaults on show, no exception, no complaint; the close keeps the file
+// aside as it was and saves into a fresh store, which the next run restores.
+TEST_F(ZelFormSRTest, CorruptStoreGivesDefaultsAndIsSetAsideAtClose) {
+  const auto folder = std::filesystem::path(storePath).parent_path();
+  std::filesystem::create_directories(folder);
   const std::string garbage(8192, '\x17');
   WriteAll(storePath, garbage);
   Run(form, [&] {
@@ -337,7 +341,14 @@ TEST_F(ZelFormSRTest, CorruptStoreGivesDefaultsAndStaysUntouched) {
     form.state = TWindowState::wsMaximized;
   });
   EXPECT_TRUE(app.exceptions.empty());
-  EXPECT_EQ(ReadAll(storePath), garbage);
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().find(".damaged-") != std::string::npos) kept.push_back(ReadAll(entry.path()));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(kept[0] == garbage) << "the damaged file was not kept as it was";
+
+  FakeForm next;
+  Run(next, [&] { EXPECT_EQ(next.state, TWindowState::wsMaximized); });
 }
 
 // --- INI store ---
@@ -524,17 +535,19 @@ TEST_F(ZelFormSRTest, SaveRegINIWritesTheTypesAndReadsBack) {
   EXPECT_TRUE(c.ReadRegINI("Big", false));  // any non-zero number is true
 }
 
-TEST_F(ZelFormSRTest, TypedSettingsOnADamagedStoreGiveDefaultsAndFalse) {
+// Until the first write the damaged store gives the defaults; that write sets it aside and
+// starts a fresh store, so settings are kept again.
+TEST_F(ZelFormSRTest, TypedSettingsOnADamagedStoreGiveDefaultsThenAreKeptAgain) {
   std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
-  WriteAll(storePath, "this is not a database, and it stays as it is..............................");
+  WriteAll(storePath, "this is not a database..............................................................");
   TZelFormSR c(&form, app, Services());
   EXPECT_EQ(c.ReadRegINI("k", 5), 5);
   EXPECT_EQ(c.ReadRegINI("k", "d"), "d");
   EXPECT_TRUE(c.ReadRegINI("k", true));
-  EXPECT_FALSE(c.SaveRegINI("k", 1));
-  EXPECT_FALSE(c.SaveRegINI("k", "v"));
-  EXPECT_FALSE(c.SaveRegINI("k", true));
-  EXPECT_EQ(ReadAll(storePath), "this is not a database, and it stays as it is..............................");
+  EXPECT_TRUE(c.SaveRegINI("k", 1));
+  EXPECT_TRUE(c.SaveRegINI("b", false));
+  EXPECT_EQ(c.ReadRegINI("k", 5), 1);
+  EXPECT_FALSE(c.ReadRegINI("b", true));
 }
 
 // --- Autostart ---

@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fake_application.h"
 #include "fake_form.h"
@@ -128,7 +129,9 @@ TEST_F(StoreFaults, StoreOnADiskMountedReadOnly) {
   ASSERT_TRUE(readOnly);
 }
 
-TEST_F(StoreFaults, DamagedFilesGiveDefaultsAndStayAsTheyWere) {
+// A damaged store gives what can still be read, or the defaults; the save at close sets
+// it aside as it was and starts a fresh store, which the next start reads.
+TEST_F(StoreFaults, DamagedFilesAreSetAsideAndTheGeometryIsKeptAgain) {
   const std::string path = (folder / "user-store.sqlite3").string();
   {
     Run good(path, application);
@@ -151,19 +154,25 @@ TEST_F(StoreFaults, DamagedFilesGiveDefaultsAndStayAsTheyWere) {
   };
   for (const auto& [what, bytes] : damages) {
     SCOPED_TRACE(what);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    Run run(path, application);
-    run.formState.RestorePos();  // values that can still be read, or the defaults
-    run.form.left = 99;
-    run.formState.SavePos();
-    (void)run.formState.ReadRegINI("Camera", std::string("none"));
-    EXPECT_TRUE(application.exceptions.empty());
-    // Either refused and left alone, or (a damaged page SQLite did not need) written
-    // consistently.
-    const std::string after = ReadFile(path);
-    if (after != bytes) {
-      EXPECT_EQ(IntegrityCheck(path), "ok");
+    {
+      Run run(path, application);
+      run.formState.RestorePos();  // values that can still be read, or the defaults
+      run.form.left = 99;
+      run.formState.SavePos();
+      (void)run.formState.ReadRegINI("Camera", std::string("none"));
     }
+    Run next(path, application);
+    next.formState.RestorePos();
+    EXPECT_EQ(next.form.left, 99);
+    EXPECT_EQ(IntegrityCheck(path), "ok");
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().filename().string().find(".damaged-") != std::string::npos) kept.push_back(ReadFile(entry.path()));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0] == bytes) << "the damaged file was not kept as it was";
+    EXPECT_TRUE(application.exceptions.empty());
   }
 }
 
@@ -220,7 +229,7 @@ TEST_F(StoreFaults, LockedByAnotherProcess) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   Run after(path, application);
   after.formState.RestorePos();
-  EXPECT_EQ(after.form.left, 42);
+  EXPECT_EQ(after.form.left, 42);  // the store was held, not damaged: still the same one
   EXPECT_TRUE(after.formState.SaveRegINI("Camera", std::string("x")));
   EXPECT_TRUE(application.exceptions.empty());
 }
