@@ -1,6 +1,7 @@
 #include "formstate/zel_form_sr.h"
 
 #include "formstate/admin_check.h"
+#include "formstate/command_line.h"
 #include "formstate/config_paths.h"
 #include "formstate/sqlite_user_store.h"
 #include "formstate/text_util.h"
@@ -105,8 +106,13 @@ std::string TZelFormSR::RunName() const {
   return name;
 }
 
-std::string TZelFormSR::RunCommand() const {
-  return formstate::Trim(FCustomRunAppName).empty() ? FApp.ExeName() : FCustomRunAppName;
+bool TZelFormSR::RunArguments(std::vector<std::string>& arguments, std::string& error) const {
+  // The program's own path is one argument, blanks and all; a custom command is a command line.
+  if (formstate::Trim(FCustomRunAppName).empty()) {
+    arguments = {FApp.ExeName()};
+    return true;
+  }
+  return formstate::SplitCommandLine(FCustomRunAppName, arguments, error);
 }
 
 // --- Geometry ---
@@ -331,7 +337,9 @@ void TZelFormSR::SetStartWithWindows(bool value) {
   std::string error;
   if (value) {
     // A registration of the same name is left as it is, whatever it starts.
-    if (!FServices.Autostart->Exists(name) && !FServices.Autostart->Add(name, RunCommand(), error))
+    if (FServices.Autostart->Exists(name)) return;
+    std::vector<std::string> arguments;
+    if (!RunArguments(arguments, error) || !FServices.Autostart->Add(name, arguments, error))
       throw ERegistryException(error);
   } else if (!FServices.Autostart->Delete(name, error)) {
     throw ERegistryException(error);
