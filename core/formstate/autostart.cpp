@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <vector>
 
-
 namespace pavorik {
 
 namespace formstate {

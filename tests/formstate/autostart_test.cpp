@@ -45,8 +45,7 @@ TEST(DesktopEntryTest, ExecQuotesEachArgument) {
 // What an Exec line cannot carry safely is refused with a reason, and no entry is written.
 TEST(DesktopEntryTest, RefusesWhatAnExecLineCannotCarry) {
   const std::vector<std::string> refused[] = {
-      {}, {""}, {"/opt/tab\there"}, {"/opt/cam", "a\nb"}, {"/opt/cam", "bell\a"}, {"/opt/cam", "del\x7f"},
-      {"/opt/a=b"},
+      {}, {""}, {"/opt/tab\there"}, {"/opt/cam", "a\nb"}, {"/opt/cam", "bell\a"}, {"/opt/cam", "del\x7f"}, {"/opt/a=b"},
   };
   for (const auto& arguments : refused) {
     std::string error;
