@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "formstate/text_util.h"
-
 namespace pavorik {
 
 namespace formstate {
@@ -49,15 +47,39 @@ std::string EscapeDesktopValue(const std::string& value) {
   return out;
 }
 
-std::string DesktopEntryText(const std::string& RunName, const std::string& Command) {
-  // Blanks around the command are not part of the program's path (the Run key ignores them too).
+std::optional<std::string> ExecValue(const std::vector<std::string>& arguments, std::string& error) {
+  if (arguments.empty() || arguments.front().empty()) {
+    error = "the autostart command names no program";
+    return std::nullopt;
+  }
+  if (arguments.front().find('=') != std::string::npos) {
+    error = "the autostart command's program \"" + arguments.front() + "\" has an '=', which an Exec line forbids";
+    return std::nullopt;
+  }
+  std::string exec;
+  for (const auto& argument : arguments) {
+    for (char c : argument) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == 0x7f) {
+        error = "the autostart command holds a control character (" + std::to_string(byte) +
+                "), which an Exec line cannot carry safely";
+        return std::nullopt;
+      }
+    }
+    if (!exec.empty()) exec += ' ';
+    exec += QuoteExecArgument(argument);
+  }
+  return exec;
+}
+
+std::string DesktopEntryText(const std::string& RunName, const std::string& Exec) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=" +
          EscapeDesktopValue(RunName) +
          "\n"
          "Exec=" +
-         EscapeDesktopValue(QuoteExecArgument(Trim(Command))) +
+         EscapeDesktopValue(Exec) +
          "\n"
          "X-GNOME-Autostart-enabled=true\n";
 }
@@ -93,18 +115,16 @@ bool XdgAutostart::Exists(const std::string& RunName) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
-bool XdgAutostart::Add(const std::string& RunName, const std::string& Command, std::string& error) {
+bool XdgAutostart::Add(const std::string& RunName, const std::vector<std::string>& Arguments, std::string& error) {
   std::string path = EntryPath(RunName);
   if (path.empty()) {
     error = "invalid run name \"" + RunName + "\"";
     return false;
   }
-  if (Command.find('\0') != std::string::npos) {
-    error = "the command holds a zero byte";
-    return false;
-  }
+  const auto exec = formstate::ExecValue(Arguments, error);
+  if (!exec) return false;
   if (!MakeFolders(FFolder, error)) return false;
-  const std::string text = formstate::DesktopEntryText(RunName, Command);
+  const std::string text = formstate::DesktopEntryText(RunName, *exec);
   // A fresh file renamed into place: a reader never sees half an entry.
   std::string tmpl = path + ".XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());

@@ -2,7 +2,9 @@
 // Starting a program when the user logs on: registrations by run name, each holding
 // the command that starts the program. Windows keeps them in the Run key of the
 // current user; Linux desktops read XDG autostart entries.
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace pavorik {
 
@@ -12,14 +14,15 @@ class TAutostart {
 
   // Whether a registration of that name exists.
   virtual bool Exists(const std::string& RunName) = 0;
-  // Registers command under the run name, replacing one of the same name.
-  virtual bool Add(const std::string& RunName, const std::string& Command, std::string& error) = 0;
+  // Registers the program to start (the first of Arguments) and its arguments under the
+  // run name, replacing one of the same name. Each argument reaches the program as written.
+  virtual bool Add(const std::string& RunName, const std::vector<std::string>& Arguments, std::string& error) = 0;
   // Removes the registration; true when it is gone afterwards (also when there was none).
   virtual bool Delete(const std::string& RunName, std::string& error) = 0;
 };
 
-// XDG autostart entries: <folder>/<run name>.desktop with the command in its Exec line.
-// The command is the program file to start, quoted as one argument.
+// XDG autostart entries: <folder>/<run name>.desktop with the program and its arguments in
+// its Exec line, each quoted on its own.
 class XdgAutostart : public TAutostart {
  public:
   explicit XdgAutostart(std::string Folder) : FFolder(std::move(Folder)) {}
@@ -29,7 +32,7 @@ class XdgAutostart : public TAutostart {
   std::string EntryPath(const std::string& RunName) const;
 
   bool Exists(const std::string& RunName) override;
-  bool Add(const std::string& RunName, const std::string& Command, std::string& error) override;
+  bool Add(const std::string& RunName, const std::vector<std::string>& Arguments, std::string& error) override;
   bool Delete(const std::string& RunName, std::string& error) override;
 
  private:
@@ -46,8 +49,14 @@ std::string QuoteExecArgument(const std::string& argument);
 // a leading blank as \s.
 std::string EscapeDesktopValue(const std::string& value);
 
-// The whole entry file for a run name and a command.
-std::string DesktopEntryText(const std::string& RunName, const std::string& Command);
+// The Exec line's command: each argument quoted. Nothing when the arguments cannot be
+// carried safely: no program, a program name with '=' (the entry's rules forbid it), or a
+// control character anywhere (a line break would end the line, and launchers differ in
+// how they read the rest); error then tells why.
+std::optional<std::string> ExecValue(const std::vector<std::string>& arguments, std::string& error);
+
+// The whole entry file for a run name and an Exec command from ExecValue.
+std::string DesktopEntryText(const std::string& RunName, const std::string& Exec);
 
 }  // namespace formstate
 

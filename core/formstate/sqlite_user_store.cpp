@@ -7,11 +7,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "formstate/damaged_file.h"
 
 namespace pavorik {
 
@@ -81,12 +84,21 @@ class Statement {
   int FRc = SQLITE_OK;
 };
 
-bool Exec(sqlite3* db, const char* sql, std::string& error) {
+// SQLITE_OK or the error's code.
+int Exec(sqlite3* db, const char* sql, std::string& error) {
   char* message = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+  if (rc == SQLITE_OK) return rc;
   error = message != nullptr ? message : sqlite3_errmsg(db);
   sqlite3_free(message);
-  return false;
+  return rc;
+}
+
+// Whether a result says that the file itself is damaged, rather than held by another
+// program, unreadable or full.
+bool IsDamage(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 // Ends an open transaction unless it was committed.
@@ -109,15 +121,16 @@ constexpr const char* kCreateSchema =
     " type INTEGER NOT NULL, data, PRIMARY KEY(path, name)) WITHOUT ROWID;"
     "PRAGMA user_version = 1;";
 
-enum class SchemaState { Ours, Empty, Refused };
+enum class SchemaState { Ours, Empty, Refused, Damaged };
 
-// Inside a transaction: whether the database is ours, still empty, or one we must not touch.
+// Inside a transaction: whether the database is ours, still empty, one we must not touch,
+// or no sound database at all.
 SchemaState CheckSchema(sqlite3* db, std::string& error) {
   Statement version(db, "PRAGMA user_version");
   int rc = version.Step();
   if (rc != SQLITE_ROW) {
     error = version.Error();
-    return SchemaState::Refused;
+    return IsDamage(rc) ? SchemaState::Damaged : SchemaState::Refused;
   }
   int userVersion = sqlite3_column_int(version.Raw(), 0);
   if (userVersion == SqliteUserStore::kSchemaVersion) return SchemaState::Ours;
@@ -126,26 +139,33 @@ SchemaState CheckSchema(sqlite3* db, std::string& error) {
     return SchemaState::Refused;
   }
   Statement tables(db, "SELECT count(*) FROM sqlite_master");
-  if (tables.Step() != SQLITE_ROW) {
+  rc = tables.Step();
+  if (rc != SQLITE_ROW) {
     error = tables.Error();
-    return SchemaState::Refused;
+    return IsDamage(rc) ? SchemaState::Damaged : SchemaState::Refused;
   }
   if (sqlite3_column_int(tables.Raw(), 0) == 0) return SchemaState::Empty;
   error = "the database holds tables of another program";
   return SchemaState::Refused;
 }
 
+// How one attempt at a write ended.
+enum class Outcome { Done, Failed, Damaged };
+
+Outcome FailedWith(int rc) { return IsDamage(rc) ? Outcome::Damaged : Outcome::Failed; }
+
 // Inside a transaction: whether SQLite finds the whole database sound.
-bool IsIntact(sqlite3* db, std::string& error) {
+Outcome CheckIntact(sqlite3* db, std::string& error) {
   Statement check(db, "PRAGMA integrity_check(1)");
-  if (check.Step() != SQLITE_ROW) {
+  const int rc = check.Step();
+  if (rc != SQLITE_ROW) {
     error = check.Error();
-    return false;
+    return FailedWith(rc);
   }
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check.Raw(), 0));
-  if (text != nullptr && std::string_view(text) == "ok") return true;
+  if (text != nullptr && std::string_view(text) == "ok") return Outcome::Done;
   error = std::string("the store is damaged: ") + (text != nullptr ? text : "");
-  return false;
+  return Outcome::Damaged;
 }
 
 bool MakeFolders(const std::filesystem::path& folder, std::string& error) {
@@ -160,15 +180,38 @@ bool MakeFolders(const std::filesystem::path& folder, std::string& error) {
   return true;
 }
 
+enum class FileKind { Missing, Regular, Unusable };
+
+// What the store's path names, found without opening it: opening a FIFO blocks until a
+// writer comes, and a device is not ours to open at all. Links are followed.
+FileKind KindOf(const std::string& path, struct stat& info, std::string& error) {
+  info = {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISREG(info.st_mode)) return FileKind::Regular;
+    error = path + " is not a regular file";
+    return FileKind::Unusable;
+  }
+  if (errno == ENOENT) return FileKind::Missing;
+  error = "cannot reach " + path + ": " + std::strerror(errno);
+  return FileKind::Unusable;
+}
+
 }  // namespace
 
 SqliteUserStore::SqliteUserStore(std::string databasePath, std::chrono::milliseconds busyTimeout)
-    : FDatabasePath(std::move(databasePath)), FBusyTimeout(busyTimeout) {}
+    : SqliteUserStore(std::move(databasePath), std::make_shared<StoreWaitBudget>(busyTimeout)) {}
+
+SqliteUserStore::SqliteUserStore(std::string databasePath, std::shared_ptr<StoreWaitBudget> waitBudget)
+    : FDatabasePath(std::move(databasePath)), FWaitBudget(std::move(waitBudget)) {}
 
 namespace {
 
+int WaitWhileHeld(void* budget, int attempt) {
+  return static_cast<StoreWaitBudget*>(budget)->WaitBeforeRetry(attempt) ? 1 : 0;
+}
+
 // Opens the database; for a write the folder and an empty private file are created first.
-bool OpenDatabase(const std::string& path, bool write, std::chrono::milliseconds busyTimeout, Connection& connection,
+bool OpenDatabase(const std::string& path, bool write, StoreWaitBudget& budget, Connection& connection,
                   std::string& error) {
   if (path.empty()) {
     error = "no store path";
@@ -191,7 +234,7 @@ bool OpenDatabase(const std::string& path, bool write, std::chrono::milliseconds
     return false;
   }
   sqlite3_extended_result_codes(connection.db, 1);
-  sqlite3_busy_timeout(connection.db, static_cast<int>(busyTimeout.count()));
+  sqlite3_busy_handler(connection.db, WaitWhileHeld, &budget);
   return true;
 }
 
@@ -205,19 +248,21 @@ TStoreRead SqliteUserStore::Read(const std::string& key, const std::string* name
     FLastError = "empty key path";
     return result;
   }
-  std::error_code ec;
-  if (!std::filesystem::exists(FDatabasePath, ec) && !ec) {
-    // Nothing was ever written: every key is missing.
-    result.Status = TStoreReadStatus::NoKey;
-    return result;
+  struct stat info {};
+  switch (KindOf(FDatabasePath, info, FLastError)) {
+    case FileKind::Missing:  // nothing was ever written: every key is missing
+      result.Status = TStoreReadStatus::NoKey;
+      return result;
+    case FileKind::Unusable: return result;
+    case FileKind::Regular: break;
   }
   Connection connection;
-  if (!OpenDatabase(FDatabasePath, false, FBusyTimeout, connection, FLastError)) return result;
+  if (!OpenDatabase(FDatabasePath, false, *FWaitBudget, connection, FLastError)) return result;
   sqlite3* db = connection.db;
   Transaction guard(db);
-  if (!Exec(db, "BEGIN", FLastError)) return result;
+  if (Exec(db, "BEGIN", FLastError) != SQLITE_OK) return result;
   SchemaState schema = CheckSchema(db, FLastError);
-  if (schema == SchemaState::Refused) return result;
+  if (schema == SchemaState::Refused || schema == SchemaState::Damaged) return result;
   if (schema == SchemaState::Empty) {
     result.Status = TStoreReadStatus::NoKey;
     return result;
@@ -273,54 +318,48 @@ bool SqliteUserStore::KeyExists(const std::string& key) {
 
 TStoreRead SqliteUserStore::ReadValue(const std::string& key, const std::string& name) { return Read(key, &name); }
 
-bool SqliteUserStore::Write(const std::string& key, const std::string& name, const TStoreValue* value) {
-  FLastError.clear();
-  auto parts = SplitKey(key);
-  if (parts.empty()) {
-    FLastError = "empty key path";
-    return false;
-  }
-  if (value != nullptr && value->Type != TRegDataType::rdString && value->Type != TRegDataType::rdInteger) {
-    FLastError = "unsupported value type";
-    return false;
-  }
-  if (value == nullptr) {
-    // Deleting from a store that was never written needs no file.
-    std::error_code ec;
-    if (!std::filesystem::exists(FDatabasePath, ec) && !ec) return true;
-  }
+namespace {
+
+// One write in one transaction. A damaged file is reported, not changed.
+Outcome WriteOnce(const std::string& file, StoreWaitBudget& budget, const std::vector<std::string>& chain,
+                  const std::string& name, const TStoreValue* value, std::string& error) {
   Connection connection;
-  if (!OpenDatabase(FDatabasePath, true, FBusyTimeout, connection, FLastError)) return false;
+  if (!OpenDatabase(file, true, budget, connection, error)) return Outcome::Failed;
   sqlite3* db = connection.db;
   Transaction guard(db);
   // IMMEDIATE takes the write lock up front, so two writers queue instead of failing late.
-  if (!Exec(db, "BEGIN IMMEDIATE", FLastError)) return false;
-  SchemaState schema = CheckSchema(db, FLastError);
-  if (schema == SchemaState::Refused) return false;
-  // A damaged file can still open and take a write that then never reads back; the
-  // store is small, so every write checks it whole first and leaves a damaged one alone.
-  if (schema == SchemaState::Ours && !IsIntact(db, FLastError)) return false;
-  if (schema == SchemaState::Empty) {
-    if (value == nullptr) return true;
-    if (!Exec(db, kCreateSchema, FLastError)) return false;
+  if (int rc = Exec(db, "BEGIN IMMEDIATE", error); rc != SQLITE_OK) return FailedWith(rc);
+  switch (CheckSchema(db, error)) {
+    case SchemaState::Refused: return Outcome::Failed;
+    case SchemaState::Damaged: return Outcome::Damaged;
+    case SchemaState::Ours: {
+      // A damaged file can still open and take a write that then never reads back; the
+      // store is small, so every write checks it whole first.
+      const Outcome intact = CheckIntact(db, error);
+      if (intact != Outcome::Done) return intact;
+      break;
+    }
+    case SchemaState::Empty:
+      if (value == nullptr) return Outcome::Done;
+      if (int rc = Exec(db, kCreateSchema, error); rc != SQLITE_OK) return FailedWith(rc);
+      break;
   }
-  const auto chain = KeyChain(parts);
 
   if (value == nullptr) {
     Statement del(db, "DELETE FROM vals WHERE path = ?1 AND name = ?2");
     del.BindText(1, chain.back());
     del.BindText(2, name);
-    if (del.Step() != SQLITE_DONE) {
-      FLastError = del.Error();
-      return false;
+    if (int rc = del.Step(); rc != SQLITE_DONE) {
+      error = del.Error();
+      return FailedWith(rc);
     }
   } else {
     for (const auto& path : chain) {
       Statement insert(db, "INSERT INTO keys(path) VALUES(?1) ON CONFLICT DO NOTHING");
       insert.BindText(1, path);
-      if (insert.Step() != SQLITE_DONE) {
-        FLastError = insert.Error();
-        return false;
+      if (int rc = insert.Step(); rc != SQLITE_DONE) {
+        error = insert.Error();
+        return FailedWith(rc);
       }
     }
     Statement upsert(db,
@@ -334,13 +373,48 @@ bool SqliteUserStore::Write(const std::string& key, const std::string& name, con
     } else {
       upsert.BindInt(4, value->Number);
     }
-    if (upsert.Step() != SQLITE_DONE) {
-      FLastError = upsert.Error();
+    if (int rc = upsert.Step(); rc != SQLITE_DONE) {
+      error = upsert.Error();
+      return FailedWith(rc);
+    }
+  }
+  if (int rc = Exec(db, "COMMIT", error); rc != SQLITE_OK) return FailedWith(rc);
+  return Outcome::Done;
+}
+
+}  // namespace
+
+bool SqliteUserStore::Write(const std::string& key, const std::string& name, const TStoreValue* value) {
+  FLastError.clear();
+  auto parts = SplitKey(key);
+  if (parts.empty()) {
+    FLastError = "empty key path";
+    return false;
+  }
+  if (value != nullptr && value->Type != TRegDataType::rdString && value->Type != TRegDataType::rdInteger) {
+    FLastError = "unsupported value type";
+    return false;
+  }
+  const auto chain = KeyChain(parts);
+  // A damaged store would refuse every later write, in every later run: it is set aside
+  // for the user, and the write goes into a fresh one.
+  constexpr int kAttempts = 2;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    FLastError.clear();
+    struct stat found {};
+    const FileKind kind = KindOf(FDatabasePath, found, FLastError);
+    if (kind == FileKind::Unusable) return false;
+    // Deleting from a store that was never written needs no file.
+    if (value == nullptr && kind == FileKind::Missing) return true;
+    const Outcome outcome = WriteOnce(FDatabasePath, *FWaitBudget, chain, name, value, FLastError);
+    if (outcome != Outcome::Damaged) return outcome == Outcome::Done;
+    std::string asideError;
+    if (!formstate::SetDamagedFileAside(FDatabasePath, found, std::time(nullptr), asideError)) {
+      FLastError += "; " + asideError;
       return false;
     }
   }
-  if (!Exec(db, "COMMIT", FLastError)) return false;
-  return true;
+  return false;
 }
 
 bool SqliteUserStore::WriteValue(const std::string& key, const std::string& name, const TStoreValue& value) {

@@ -1,12 +1,14 @@
 #pragma once
 // The per-user store kept in an SQLite database file. Every write is one transaction, so
 // a crash or a second program writing at the same time loses nothing. A database that
-// cannot be opened, stays locked past the busy timeout, carries a newer schema, belongs
+// cannot be opened, stays locked past the wait budget, carries a newer schema, belongs
 // to someone else or is no database at all is never changed: reads report Failed (their
 // callers fall back to defaults) and writes return false.
 #include <chrono>
+#include <memory>
 #include <string>
 
+#include "formstate/store_wait_budget.h"
 #include "formstate/user_store.h"
 
 namespace pavorik {
@@ -15,10 +17,14 @@ class SqliteUserStore : public TUserStore {
  public:
   static constexpr int kSchemaVersion = 1;
 
+  static constexpr std::chrono::milliseconds kDefaultWait{2000};
+
   // databasePath: the database file; its folder is created on the first write.
-  // busyTimeout: how long an operation waits for another writer before it gives up.
-  explicit SqliteUserStore(std::string databasePath,
-                           std::chrono::milliseconds busyTimeout = std::chrono::milliseconds(2000));
+  // busyTimeout: how long this object waits for another program holding the database,
+  // all its operations together.
+  explicit SqliteUserStore(std::string databasePath, std::chrono::milliseconds busyTimeout = kDefaultWait);
+  // As above, with a wait shared with other store objects (one per process, say).
+  SqliteUserStore(std::string databasePath, std::shared_ptr<StoreWaitBudget> waitBudget);
 
   const std::string& DatabasePath() const { return FDatabasePath; }
   // Text of the last failure, for diagnostics; empty after a success.
@@ -34,7 +40,7 @@ class SqliteUserStore : public TUserStore {
   bool Write(const std::string& key, const std::string& name, const TStoreValue* value);
 
   std::string FDatabasePath;
-  std::chrono::milliseconds FBusyTimeout;
+  std::shared_ptr<StoreWaitBudget> FWaitBudget;
   std::string FLastError;
 };
 

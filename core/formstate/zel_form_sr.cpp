@@ -1,6 +1,7 @@
 #include "formstate/zel_form_sr.h"
 
 #include "formstate/admin_check.h"
+#include "formstate/command_line.h"
 #include "formstate/config_paths.h"
 #include "formstate/sqlite_user_store.h"
 #include "formstate/text_util.h"
@@ -23,7 +24,11 @@ TZelFormSR::TZelFormSR(TComponent* AOwner, Application& App, TFormStateServices 
   TForm* form = OwnerForm(AOwner);
   // A component placed on a form in the designer is in design mode with it.
   if (form->Designing()) SetDesigning(true);
-  if (!FServices.UserStore) FServices.UserStore = std::make_shared<SqliteUserStore>(formstate::DefaultUserStorePath());
+  if (!FServices.UserStore) {
+    // One wait per process for a store that another program holds, however many forms ask.
+    static const auto processWait = std::make_shared<StoreWaitBudget>(SqliteUserStore::kDefaultWait);
+    FServices.UserStore = std::make_shared<SqliteUserStore>(formstate::DefaultUserStorePath(), processWait);
+  }
   if (!FServices.Autostart) FServices.Autostart = std::make_shared<XdgAutostart>(formstate::DefaultAutostartDir());
 
   bWasReadPos = false;
@@ -101,8 +106,13 @@ std::string TZelFormSR::RunName() const {
   return name;
 }
 
-std::string TZelFormSR::RunCommand() const {
-  return formstate::Trim(FCustomRunAppName).empty() ? FApp.ExeName() : FCustomRunAppName;
+bool TZelFormSR::RunArguments(std::vector<std::string>& arguments, std::string& error) const {
+  // The program's own path is one argument, blanks and all; a custom command is a command line.
+  if (formstate::Trim(FCustomRunAppName).empty()) {
+    arguments = {FApp.ExeName()};
+    return true;
+  }
+  return formstate::SplitCommandLine(FCustomRunAppName, arguments, error);
 }
 
 // --- Geometry ---
@@ -327,7 +337,9 @@ void TZelFormSR::SetStartWithWindows(bool value) {
   std::string error;
   if (value) {
     // A registration of the same name is left as it is, whatever it starts.
-    if (!FServices.Autostart->Exists(name) && !FServices.Autostart->Add(name, RunCommand(), error))
+    if (FServices.Autostart->Exists(name)) return;
+    std::vector<std::string> arguments;
+    if (!RunArguments(arguments, error) || !FServices.Autostart->Add(name, arguments, error))
       throw ERegistryException(error);
   } else if (!FServices.Autostart->Delete(name, error)) {
     throw ERegistryException(error);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "formstate/autostart.h"
 #include "formstate/ini_file.h"
@@ -127,9 +128,12 @@ class TZelFormSR : public TComponent {
   const std::string& AppRegKey() const { return FAppRegKey; }
   // The program key ("\Software\<program>"); empty in design mode.
   const std::string& MainAppRegKey() const { return FMainAppRegKey; }
-  // The logon start registration's name and command.
+  // The logon start registration's name.
   std::string RunName() const;
-  std::string RunCommand() const;
+  // The program to start at logon and its arguments: the program's own path alone, or
+  // CustomRunAppName split as a command line (see formstate/command_line.h). False, with
+  // the reason in error, when the custom command cannot be split.
+  bool RunArguments(std::vector<std::string>& arguments, std::string& error) const;
 
   // The INI accessor; null until Loaded or until the INI store is first used.
   TIniFile* IniFile() const { return FIniFile.get(); }

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "formstate/sqlite_user_store.h"
 #include "temp_dir.h"
@@ -34,9 +36,9 @@ void WriteDamagedStore(const std::string& path) {
 }
 
 // Found by fuzzing the database file: a write into a store whose rows are out of order
-// reported success, yet the value could not be read back. Such a store is now refused
-// for writing and left as it was, like any other damaged file.
-TEST(StoreRegression, WriteIntoAStoreWithRowsOutOfOrderIsRefused) {
+// reported success, yet the value could not be read back. Such a store is damaged: it is
+// set aside as it was, and the writes go into a fresh store that reads them back.
+TEST(StoreRegression, WriteIntoAStoreWithRowsOutOfOrderStartsAFreshStore) {
   TempDir dir;
   const std::string path = dir / "user-store.sqlite3";
   WriteDamagedStore(path);
@@ -44,15 +46,14 @@ TEST(StoreRegression, WriteIntoAStoreWithRowsOutOfOrderIsRefused) {
   SqliteUserStore store(path);
   for (const char* name : {"Left", "TOP", "Zeta", "beta", "Width"}) {
     SCOPED_TRACE(name);
-    const bool written = store.WriteValue("\\Software\\Cam\\Form1", name, TStoreValue::FromText("1"));
-    if (written) {
-      EXPECT_EQ(store.ReadValue("\\Software\\Cam\\Form1", name).Value.Text, "1");
-    } else {
-      EXPECT_FALSE(store.LastError().empty());
-      EXPECT_EQ(ReadAll(path), before);
-    }
-    EXPECT_FALSE(written) << "a damaged store was written";
+    ASSERT_TRUE(store.WriteValue("\\Software\\Cam\\Form1", name, TStoreValue::FromText("1"))) << store.LastError();
+    EXPECT_EQ(store.ReadValue("\\Software\\Cam\\Form1", name).Value.Text, "1");
   }
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    if (entry.path().filename().string().find(".damaged-") != std::string::npos) kept.push_back(ReadAll(entry.path()));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(kept[0] == before) << "the damaged file was not kept as it was";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "fake_application.h"
 #include "fake_form.h"
@@ -326,9 +328,11 @@ TEST_F(ZelFormSRTest, TwoFormsKeepTheirOwnKeys) {
   EXPECT_EQ(Get("Width", "\\Software\\Cam\\Form2"), "300");
 }
 
-// A damaged store: defaults on show, no exception, no complaint, and the file is left alone.
-TEST_F(ZelFormSRTest, CorruptStoreGivesDefaultsAndStaysUntouched) {
-  std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
+// A damaged store: defaults on show, no exception, no complaint; the close keeps the file
+// aside as it was and saves into a fresh store, which the next run restores.
+TEST_F(ZelFormSRTest, CorruptStoreGivesDefaultsAndIsSetAsideAtClose) {
+  const auto folder = std::filesystem::path(storePath).parent_path();
+  std::filesystem::create_directories(folder);
   const std::string garbage(8192, '\x17');
   WriteAll(storePath, garbage);
   Run(form, [&] {
@@ -337,7 +341,14 @@ TEST_F(ZelFormSRTest, CorruptStoreGivesDefaultsAndStaysUntouched) {
     form.state = TWindowState::wsMaximized;
   });
   EXPECT_TRUE(app.exceptions.empty());
-  EXPECT_EQ(ReadAll(storePath), garbage);
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().find(".damaged-") != std::string::npos) kept.push_back(ReadAll(entry.path()));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(kept[0] == garbage) << "the damaged file was not kept as it was";
+
+  FakeForm next;
+  Run(next, [&] { EXPECT_EQ(next.state, TWindowState::wsMaximized); });
 }
 
 // --- INI store ---
@@ -524,17 +535,19 @@ TEST_F(ZelFormSRTest, SaveRegINIWritesTheTypesAndReadsBack) {
   EXPECT_TRUE(c.ReadRegINI("Big", false));  // any non-zero number is true
 }
 
-TEST_F(ZelFormSRTest, TypedSettingsOnADamagedStoreGiveDefaultsAndFalse) {
+// Until the first write the damaged store gives the defaults; that write sets it aside and
+// starts a fresh store, so settings are kept again.
+TEST_F(ZelFormSRTest, TypedSettingsOnADamagedStoreGiveDefaultsThenAreKeptAgain) {
   std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
-  WriteAll(storePath, "this is not a database, and it stays as it is..............................");
+  WriteAll(storePath, "this is not a database..............................................................");
   TZelFormSR c(&form, app, Services());
   EXPECT_EQ(c.ReadRegINI("k", 5), 5);
   EXPECT_EQ(c.ReadRegINI("k", "d"), "d");
   EXPECT_TRUE(c.ReadRegINI("k", true));
-  EXPECT_FALSE(c.SaveRegINI("k", 1));
-  EXPECT_FALSE(c.SaveRegINI("k", "v"));
-  EXPECT_FALSE(c.SaveRegINI("k", true));
-  EXPECT_EQ(ReadAll(storePath), "this is not a database, and it stays as it is..............................");
+  EXPECT_TRUE(c.SaveRegINI("k", 1));
+  EXPECT_TRUE(c.SaveRegINI("b", false));
+  EXPECT_EQ(c.ReadRegINI("k", 5), 1);
+  EXPECT_FALSE(c.ReadRegINI("b", true));
 }
 
 // --- Autostart ---
@@ -544,22 +557,27 @@ TEST_F(ZelFormSRTest, RunNameTable) {
     const char* exe;
     const char* custom;
     const char* runName;
-    const char* command;
+    std::vector<std::string> arguments;
   } cases[] = {
-      {"/opt/pavorik/Cam.exe", "", "Cam", "/opt/pavorik/Cam.exe"},
-      {"/opt/pavorik/Cam.EXE", "", "Cam.EXE", "/opt/pavorik/Cam.EXE"},
-      {"/opt/pavorik/Cam.exe.exe", "", "Cam", "/opt/pavorik/Cam.exe.exe"},
-      {"/opt/pavorik/pavorik", "  ", "pavorik", "/opt/pavorik/pavorik"},
-      {"/opt/pavorik/Cam.exe", "/opt/apps/Viewer.exe", "Viewer", "/opt/apps/Viewer.exe"},
-      {"/opt/pavorik/Cam.exe", "C:\\Apps\\Viewer.exe ", "Viewer", "C:\\Apps\\Viewer.exe "},
-      {"/opt/pavorik/Cam.exe", "D:Viewer.tar.gz", "Viewer.tar", "D:Viewer.tar.gz"},
+      {"/opt/pavorik/Cam.exe", "", "Cam", {"/opt/pavorik/Cam.exe"}},
+      {"/opt/pavorik/Cam.EXE", "", "Cam.EXE", {"/opt/pavorik/Cam.EXE"}},
+      {"/opt/pavorik/Cam.exe.exe", "", "Cam", {"/opt/pavorik/Cam.exe.exe"}},
+      {"/opt/pavorik/pavorik", "  ", "pavorik", {"/opt/pavorik/pavorik"}},
+      {"/opt/my apps/Cam", "", "Cam", {"/opt/my apps/Cam"}},  // the program's own path is one argument
+      {"/opt/pavorik/Cam.exe", "/opt/apps/Viewer.exe", "Viewer", {"/opt/apps/Viewer.exe"}},
+      {"/opt/pavorik/Cam.exe", "C:\\Apps\\Viewer.exe ", "Viewer", {"C:\\Apps\\Viewer.exe"}},
+      {"/opt/pavorik/Cam.exe", "D:Viewer.tar.gz", "Viewer.tar", {"D:Viewer.tar.gz"}},
+      {"/opt/pavorik/Cam.exe", "/opt/apps/Viewer --min", "Viewer --min", {"/opt/apps/Viewer", "--min"}},
   };
   for (const auto& k : cases) {
     app.exeName = k.exe;
     TZelFormSR c(&form, app, Services());
     c.SetCustomRunAppName(k.custom);
     EXPECT_EQ(c.RunName(), k.runName) << k.exe << " " << k.custom;
-    EXPECT_EQ(c.RunCommand(), k.command);
+    std::vector<std::string> arguments;
+    std::string error;
+    EXPECT_TRUE(c.RunArguments(arguments, error)) << error;
+    EXPECT_EQ(arguments, k.arguments);
   }
 }
 
@@ -587,7 +605,7 @@ TEST_F(ZelFormSRTest, StartWithWindowsAddsAndRemovesTheEntry) {
 
 TEST_F(ZelFormSRTest, StartWithWindowsLeavesAnExistingEntryAlone) {
   std::string error;
-  ASSERT_TRUE(XdgAutostart(autostartDir).Add("Viewer", "/somewhere/else", error));
+  ASSERT_TRUE(XdgAutostart(autostartDir).Add("Viewer", {"/somewhere/else"}, error));
   const std::string before = ReadAll(autostartDir + "/Viewer.desktop");
   TZelFormSR c(&form, app, Services());
   c.SetCustomRunAppName("/opt/apps/Viewer.exe");
@@ -595,10 +613,36 @@ TEST_F(ZelFormSRTest, StartWithWindowsLeavesAnExistingEntryAlone) {
   EXPECT_EQ(ReadAll(autostartDir + "/Viewer.desktop"), before);
 
   c.SetStartWithWindows(false);
-  c.SetCustomRunAppName("/opt/my apps/Viewer.exe");
+  c.SetCustomRunAppName("\"/opt/my apps/Viewer.exe\"");
   c.SetStartWithWindows(true);
   EXPECT_NE(ReadAll(autostartDir + "/Viewer.desktop").find("\nExec=\"/opt/my apps/Viewer.exe\"\n"),
             std::string::npos);
+}
+
+// A custom command with arguments starts the program with those arguments; one that an
+// entry cannot carry safely raises with the reason and writes nothing.
+TEST_F(ZelFormSRTest, StartWithWindowsCustomCommandWithArguments) {
+  TZelFormSR c(&form, app, Services());
+  c.SetCustomRunAppName("/opt/apps/Viewer --camera 127.0.0.10 --title \"Front door\"");
+  c.SetStartWithWindows(true);
+  ASSERT_EQ(std::distance(std::filesystem::directory_iterator(autostartDir), {}), 1);
+  const std::string entry = std::filesystem::directory_iterator(autostartDir)->path().string();  // the run name's
+  EXPECT_NE(ReadAll(entry).find("\nExec=\"/opt/apps/Viewer\" \"--camera\" \"127.0.0.10\" \"--title\" \"Front door\"\n"),
+            std::string::npos);
+
+  for (const char* refused : {"/opt/apps/Viewer --title \"Front door", "/opt/apps/Viewer\n--camera 1",
+                              "/opt/apps/Viewer \"a\tb\"", "/opt/apps/Vi=ewer"}) {
+    TZelFormSR other(&form, app, Services());
+    other.SetCustomRunAppName(refused);
+    try {
+      other.SetStartWithWindows(true);
+      ADD_FAILURE() << "written: " << refused;
+    } catch (const ERegistryException& e) {
+      EXPECT_NE(std::string(e.what()).find("autostart command"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(other.StartWithWindows()) << refused;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(autostartDir), {}), 1);
 }
 
 // A registration that cannot be written raises; the component already holds the new state.

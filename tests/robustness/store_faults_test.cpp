@@ -17,10 +17,12 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fake_application.h"
 #include "fake_form.h"
 #include "formstate/sqlite_user_store.h"
+#include "formstate/store_wait_budget.h"
 #include "formstate/zel_form_sr.h"
 
 namespace pavorik::testing {
@@ -64,7 +66,9 @@ class StoreFaults : public ::testing::Test {
   // (saving it) with the store at path.
   struct Run {
     Run(const std::string& path, FakeApplication& app, std::chrono::milliseconds busy = 100ms)
-        : store(std::make_shared<SqliteUserStore>(path, busy)),
+        : Run(path, app, std::make_shared<StoreWaitBudget>(busy)) {}
+    Run(const std::string& path, FakeApplication& app, std::shared_ptr<StoreWaitBudget> budget)
+        : store(std::make_shared<SqliteUserStore>(path, std::move(budget))),
           formState(&form, app, TFormStateServices{store, nullptr, [] { return false; }}) {}
     FakeForm form;
     std::shared_ptr<SqliteUserStore> store;
@@ -125,7 +129,9 @@ TEST_F(StoreFaults, StoreOnADiskMountedReadOnly) {
   ASSERT_TRUE(readOnly);
 }
 
-TEST_F(StoreFaults, DamagedFilesGiveDefaultsAndStayAsTheyWere) {
+// A damaged store gives what can still be read, or the defaults; the save at close sets
+// it aside as it was and starts a fresh store, which the next start reads.
+TEST_F(StoreFaults, DamagedFilesAreSetAsideAndTheGeometryIsKeptAgain) {
   const std::string path = (folder / "user-store.sqlite3").string();
   {
     Run good(path, application);
@@ -148,19 +154,25 @@ TEST_F(StoreFaults, DamagedFilesGiveDefaultsAndStayAsTheyWere) {
   };
   for (const auto& [what, bytes] : damages) {
     SCOPED_TRACE(what);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    Run run(path, application);
-    run.formState.RestorePos();  // values that can still be read, or the defaults
-    run.form.left = 99;
-    run.formState.SavePos();
-    (void)run.formState.ReadRegINI("Camera", std::string("none"));
-    EXPECT_TRUE(application.exceptions.empty());
-    // Either refused and left alone, or (a damaged page SQLite did not need) written
-    // consistently.
-    const std::string after = ReadFile(path);
-    if (after != bytes) {
-      EXPECT_EQ(IntegrityCheck(path), "ok");
+    {
+      Run run(path, application);
+      run.formState.RestorePos();  // values that can still be read, or the defaults
+      run.form.left = 99;
+      run.formState.SavePos();
+      (void)run.formState.ReadRegINI("Camera", std::string("none"));
     }
+    Run next(path, application);
+    next.formState.RestorePos();
+    EXPECT_EQ(next.form.left, 99);
+    EXPECT_EQ(IntegrityCheck(path), "ok");
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().filename().string().find(".damaged-") != std::string::npos) kept.push_back(ReadFile(entry.path()));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0] == bytes) << "the damaged file was not kept as it was";
+    EXPECT_TRUE(application.exceptions.empty());
   }
 }
 
@@ -198,14 +210,18 @@ TEST_F(StoreFaults, LockedByAnotherProcess) {
   ASSERT_EQ(::read(locked.fd[0], &byte, 1), 1);
   ASSERT_EQ(byte, 'L');
   {
-    const auto start = std::chrono::steady_clock::now();
-    Run run(path, application, 200ms);
+    // The waits are counted, not slept.
+    std::chrono::milliseconds waited{0};
+    auto budget = std::make_shared<StoreWaitBudget>(2000ms, [&](std::chrono::milliseconds step) { waited += step; });
+    Run run(path, application, budget);
     run.formState.RestorePos();
     ExpectDefaults(run.form);  // not readable while the other holds it
     EXPECT_FALSE(run.formState.SaveRegINI("Camera", std::string("x")));
-    run.formState.SavePos();
-    // Every call gives up after the busy time-out; the window does not hang.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(run.formState.ReadRegINI("Camera", std::string("none")), "none");
+    run.form.left = 7;
+    run.formState.SavePos();  // tried, without another wait
+    // One bounded wait for the whole run, not one for each of its reads and writes.
+    EXPECT_EQ(waited, 2000ms);
   }
   byte = 'R';
   ASSERT_EQ(::write(release.fd[1], &byte, 1), 1);
@@ -213,7 +229,7 @@ TEST_F(StoreFaults, LockedByAnotherProcess) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   Run after(path, application);
   after.formState.RestorePos();
-  EXPECT_EQ(after.form.left, 42);
+  EXPECT_EQ(after.form.left, 42);  // the store was held, not damaged: still the same one
   EXPECT_TRUE(after.formState.SaveRegINI("Camera", std::string("x")));
   EXPECT_TRUE(application.exceptions.empty());
 }
