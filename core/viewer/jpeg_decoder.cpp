@@ -53,6 +53,12 @@ bool JpegDecoder::Decode(std::span<const std::uint8_t> data, Picture& picture, s
     error = "no picture size in the header";
     return false;
   }
+  // Only these convert to BGRX; a four-colour (CMYK, YCCK) frame would fail only after
+  // the picture took its size.
+  if (colorspace != TJCS_YCbCr && colorspace != TJCS_GRAY && colorspace != TJCS_RGB) {
+    error = "JPEG colour space " + std::to_string(colorspace) + " cannot be shown";
+    return false;
+  }
   if (width > kMaxSide || height > kMaxSide) {
     error = "picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is too large";
     return false;

@@ -26,7 +26,8 @@ class JpegDecoder {
   JpegDecoder& operator=(const JpegDecoder&) = delete;
 
   // Decodes into picture, reusing its buffer. False, with the reason in error and the
-  // picture untouched, when the bytes are no JPEG the decoder can read.
+  // picture untouched, when the bytes are no JPEG the decoder can read or turn into
+  // BGRX pixels.
   bool Decode(std::span<const std::uint8_t> data, Picture& picture, std::string& error);
   // Whether the last successful Decode met damage in the image data, so that parts of
   // the picture kept what the buffer held before.
