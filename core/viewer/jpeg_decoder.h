@@ -15,10 +15,12 @@ class JpegDecoder {
   // The largest side accepted; these sensors make at most 1600 x 1200, and a hostile
   // header must not make us allocate gigabytes.
   static constexpr int kMaxSide = 4096;
-  // The most scans times 8x8 blocks a frame may cost. Each scan of a multi-scan
-  // (progressive) JPEG is a pass over every block, so a datagram of a few kilobytes
-  // with hundreds of scans would hold the window's thread for seconds.
-  static constexpr long long kMaxScanBlocks = 2'000'000;
+  // The most scans times 8x8 blocks a multi-scan frame may cost: that of a standard
+  // progressive frame (10 scans) at 1600 x 1200, which decodes within a frame interval.
+  // Each scan is a pass over every block, so a datagram of a few kilobytes with hundreds
+  // of scans would cost several frame intervals, and the frames queued behind it would
+  // show seconds late. Single-scan frames, as the cameras send, are not limited.
+  static constexpr long long kMaxScanBlocks = 1600 / 8 * (1200 / 8) * 10;
 
   JpegDecoder();
   ~JpegDecoder();

@@ -123,7 +123,8 @@ TEST_F(Frames, RejectedFrameKeepsThePicture) {
                                 {"CMYK", CmykJpeg(320, 240, false)},
                                 {"YCCK", CmykJpeg(320, 240, true)},
                                 {"lossless", lossless},
-                                {"12 bits a sample", twelveBits}};
+                                {"12 bits a sample", twelveBits},
+                                {"830 scans at 480x320", ManyScanJpeg(480, 320, 830)}};
   for (const bool prepared : {true, false}) {
     video.prepare = prepared;
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
 #pragma once
-// JPEG frames no camera sends, built with TurboJPEG: four-colour pictures and headers
-// that claim a size the data lacks.
+// JPEG frames no camera sends, built with TurboJPEG: four-colour pictures, progressive
+// pictures with hundreds of scans, and headers that claim a size the data lacks.
 #include <turbojpeg.h>
 
 #include <string>
@@ -28,6 +28,21 @@ inline std::string CmykJpeg(int width, int height, bool ycck) {
   std::string jpeg = Compress(pixels, width, height, TJPF_CMYK, TJSAMP_420, 0);
   if (!ycck) jpeg[jpeg.find("Adobe") + 11] = '\0';
   return jpeg;
+}
+
+// A progressive JPEG of one grey with its last scan repeated until it has scans scans:
+// each repeat is a few bytes, yet a full pass over the picture's blocks to decode.
+inline std::string ManyScanJpeg(int width, int height, int scans) {
+  const std::vector<unsigned char> grey(static_cast<std::size_t>(width) * height * 3, 128);
+  const std::string jpeg = Compress(grey, width, height, TJPF_RGB, TJSAMP_420, TJFLAG_PROGRESSIVE);
+  const std::string sos("\xFF\xDA", 2);
+  int have = 0;
+  for (auto at = jpeg.find(sos); at != std::string::npos; at = jpeg.find(sos, at + 1)) ++have;
+  const std::size_t last = jpeg.rfind(sos);
+  const std::string lastScan = jpeg.substr(last, jpeg.size() - 2 - last);
+  std::string out = jpeg.substr(0, jpeg.size() - 2);
+  for (; have < scans; ++have) out += lastScan;
+  return out + "\xFF\xD9";
 }
 
 // The JPEG with its baseline frame header claiming width x height.
