@@ -2,6 +2,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -72,7 +73,9 @@ bool JpegDecoder::Decode(std::span<const std::uint8_t> data, Picture& picture, s
   }
   picture.width = width;
   picture.height = height;
-  picture.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+  const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+  picture.pixels.resize(bytes);
+  if (picture.pixels.capacity() > std::max(bytes, kReusedBufferBytes)) picture.pixels.shrink_to_fit();
   // A warning or an error in the image data still leaves a picture of the header's
   // size: what was decoded shows, the rest keeps the previous content.
   damaged_ = tjDecompress2(handle, data.data(), static_cast<unsigned long>(data.size()), picture.pixels.data(),

@@ -2,6 +2,7 @@
 // Frame and wallpaper decoding with libjpeg-turbo. A frame whose header cannot be
 // read fails; damage behind a sound header still gives a picture. The decoder never
 // ends the process, whatever the bytes.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,6 +22,10 @@ class JpegDecoder {
   // of scans would cost several frame intervals, and the frames queued behind it would
   // show seconds late. Single-scan frames, as the cameras send, are not limited.
   static constexpr long long kMaxScanBlocks = 1600 / 8 * (1200 / 8) * 10;
+  // Picture buffers are reused from frame to frame up to the size of a 1600 x 1200
+  // frame; a larger one, grown by an odd or hostile frame, is given back as soon as a
+  // frame needs less, so that such frames cannot keep the memory.
+  static constexpr std::size_t kReusedBufferBytes = std::size_t{1600} * 1200 * 4;
 
   JpegDecoder();
   ~JpegDecoder();

@@ -144,6 +144,22 @@ TEST_F(Frames, RejectedFrameKeepsThePicture) {
   }
 }
 
+// A frame whose header claims a huge picture leaves no huge buffer behind once the
+// camera's own frames come again, in any of the buffers they pass through.
+TEST_F(Frames, OversizedFrameGivesItsMemoryBack) {
+  const std::string vga = MakeJpeg(640, 480);
+  for (const bool prepared : {true, false}) {
+    SCOPED_TRACE(prepared ? "decoded ahead" : "decoded by the event");
+    video.prepare = prepared;
+    Frame(ClaimingSize(vga, 4096, 4096), kCam);
+    ASSERT_EQ(view.shown->width, 4096);
+    for (int i = 0; i < 3; ++i) {
+      Frame(vga, kCam);
+      EXPECT_EQ(view.shown->pixels.capacity(), 640u * 480 * 4);
+    }
+  }
+}
+
 // The window shows the same whether the receive thread decoded a frame or the packet
 // event did: each frame as if decoded in turn into one buffer, damage included (a
 // multi-scan frame that breaks off leaves the whole previous picture in place).

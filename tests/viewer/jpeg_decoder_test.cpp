@@ -1,4 +1,5 @@
-// The decoder's own limits: how much a frame may cost to decode.
+// The decoder's own limits: how much a frame may cost to decode, and buffers that are
+// reused without keeping the memory an odd frame needed.
 #include "viewer/jpeg_decoder.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,26 @@ TEST(JpegDecoder, RefusesFramesOfTooManyScanPasses) {
       EXPECT_EQ(picture.width, 7);
     }
   }
+}
+
+// Frames of every size the sensors make reuse one buffer; a buffer grown beyond that
+// by an odd frame is given back by the next frame that needs less.
+TEST(JpegDecoder, ReusesTheBufferButGivesBackAnOversizedOne) {
+  JpegDecoder decoder;
+  Picture picture;
+  const std::string vga = MakeJpeg(640, 480);
+  ASSERT_TRUE(Decode(decoder, MakeJpeg(1600, 1200), picture));
+  const std::uint8_t* buffer = picture.pixels.data();
+  ASSERT_TRUE(Decode(decoder, vga, picture));
+  EXPECT_EQ(picture.pixels.data(), buffer);
+
+  ASSERT_TRUE(Decode(decoder, ClaimingSize(vga, 4096, 4096), picture));
+  EXPECT_EQ(picture.width, 4096);
+  ASSERT_TRUE(Decode(decoder, vga, picture));
+  EXPECT_EQ(picture.pixels.capacity(), 640u * 480 * 4);
+  buffer = picture.pixels.data();
+  ASSERT_TRUE(Decode(decoder, vga, picture));
+  EXPECT_EQ(picture.pixels.data(), buffer);
 }
 
 }  // namespace
