@@ -3,8 +3,9 @@
 // receiver and, when installed, into a GStreamer pipeline, each in a process of its
 // own. Prints, side by side and as ratios to the reference: the highest rate sustained
 // with nothing lost, CPU per frame at 25 and 240 frames/s, arrival-to-picture latency,
-// resident memory after 1,000 and 100,000 frames, and the window thread's worst timer
-// lateness beside that of a plain sleeping thread (the machine's own).
+// resident memory after 1,000 and 100,000 frames and again after a few hostile frames
+// claiming 4096x4096 and 1,000 good ones, and the window thread's worst timer lateness
+// beside that of a plain sleeping thread (the machine's own).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -53,6 +54,7 @@ struct Durations {
   double cpu_fast_s = 2.0;      // at 240 frames/s, each round
   int memory_first = 1000;      // frames before the first memory reading
   int memory_last = 100000;     // frames before the second
+  int memory_hostile = 5;       // frames claiming 4096x4096, then memory_first good ones, before the third
   bool memory_large = false;    // also measure memory at the larger frame size
   double max_rate = 3000;       // the search stops here
 };
@@ -416,7 +418,7 @@ struct Figures {
   std::int64_t lost25 = 0, lost240 = 0;
   double lat_median_ms = NAN, lat_p99_ms = NAN;
   double lat240_median_ms = NAN, lat240_p99_ms = NAN;
-  double rss1_mb = NAN, rss2_mb = NAN;
+  double rss1_mb = NAN, rss2_mb = NAN, rss3_mb = NAN;
   std::string note;
 };
 
@@ -523,7 +525,20 @@ void MeasurePaced(std::vector<Receiver*>& receivers, std::vector<Figures*>& figu
   }
 }
 
-// Resident memory of a fresh receiver after the first and the last count of frames.
+// A hostile sender's frame: the header of a good one claiming 4096x4096 pixels, with
+// 3 KB of its data.
+std::string ClaimingLargestSize(const std::string& frame) {
+  std::string hostile = frame.substr(0, 3072) + "\xFF\xD9";
+  const std::size_t sof = hostile.find("\xFF\xC0");
+  if (sof == std::string::npos || sof + 9 > hostile.size()) return hostile;
+  hostile[sof + 5] = hostile[sof + 7] = '\x10';
+  hostile[sof + 6] = hostile[sof + 8] = '\0';
+  return hostile;
+}
+
+// Resident memory of a fresh receiver after the first and the last count of frames,
+// and after a burst of hostile frames followed by the first count of good ones again:
+// what such a burst leaves behind.
 void MeasureMemory(Kind kind, const std::string& self, const std::string& view, const std::string& gst,
                    const std::vector<std::string>& frames, const Durations& d, Figures& f) {
   if (std::isnan(f.max_rate)) return;
@@ -535,8 +550,11 @@ void MeasureMemory(Kind kind, const std::string& self, const std::string& view, 
   f.rss1_mb = static_cast<double>(RssKb(receiver.pid())) / 1024;
   RunPhase(receiver, frames, rate, d.memory_last - d.memory_first);
   f.rss2_mb = static_cast<double>(RssKb(receiver.pid())) / 1024;
+  RunPhase(receiver, {ClaimingLargestSize(frames.front())}, 10, d.memory_hostile);
+  RunPhase(receiver, frames, rate, d.memory_first);
+  f.rss3_mb = static_cast<double>(RssKb(receiver.pid())) / 1024;
   Log("memory at " + std::to_string(std::lround(rate)) + "/s: " + std::to_string(f.rss1_mb) + " MB, then " +
-      std::to_string(f.rss2_mb) + " MB");
+      std::to_string(f.rss2_mb) + " MB, after hostile frames " + std::to_string(f.rss3_mb) + " MB");
   receiver.Stop();
 }
 
@@ -580,6 +598,9 @@ void PrintTable(const std::string& title, const std::vector<std::pair<std::strin
   row("resident after " + std::to_string(d.memory_last) + " frames (MB)", [](const Figures& f) { return f.rss2_mb; },
       1);
   row("growth between the two (MB)", [](const Figures& f) { return f.rss2_mb - f.rss1_mb; }, 1, false);
+  row("resident after " + std::to_string(d.memory_hostile) + " frames claiming 4096x4096 and " +
+          std::to_string(d.memory_first) + " more (MB)",
+      [](const Figures& f) { return f.rss3_mb; }, 1);
   row("worst 50 ms timer lateness at top rate (ms)",
       [](const Figures& f) { return f.max_rate_late_us < 0 ? NAN : static_cast<double>(f.max_rate_late_us) / 1000; },
       1, false);

@@ -7,6 +7,7 @@
 // listed), then packets, each a two-byte little-endian length and its bytes.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -99,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const Picture& p = *view.shown;
       Check(p.width > 0 && p.height > 0 && p.width <= JpegDecoder::kMaxSide && p.height <= JpegDecoder::kMaxSide);
       Check(p.pixels.size() == static_cast<std::size_t>(p.width) * p.height * 4);
+      // No buffer keeps more than its picture needs, beyond the sensors' largest frame.
+      Check(p.pixels.capacity() <= std::max(p.pixels.size(), JpegDecoder::kReusedBufferBytes));
       Check(view.Width(Control::imgCam) == p.width && view.Height(Control::imgCam) == p.height);
     } else {
       Check(view.pictureCleared);

@@ -2,6 +2,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -53,6 +54,12 @@ bool JpegDecoder::Decode(std::span<const std::uint8_t> data, Picture& picture, s
     error = "no picture size in the header";
     return false;
   }
+  // Only these convert to BGRX; a four-colour (CMYK, YCCK) frame would fail only after
+  // the picture took its size.
+  if (colorspace != TJCS_YCbCr && colorspace != TJCS_GRAY && colorspace != TJCS_RGB) {
+    error = "JPEG colour space " + std::to_string(colorspace) + " cannot be shown";
+    return false;
+  }
   if (width > kMaxSide || height > kMaxSide) {
     error = "picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is too large";
     return false;
@@ -66,7 +73,9 @@ bool JpegDecoder::Decode(std::span<const std::uint8_t> data, Picture& picture, s
   }
   picture.width = width;
   picture.height = height;
-  picture.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+  const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+  picture.pixels.resize(bytes);
+  if (picture.pixels.capacity() > std::max(bytes, kReusedBufferBytes)) picture.pixels.shrink_to_fit();
   // A warning or an error in the image data still leaves a picture of the header's
   // size: what was decoded shows, the rest keeps the previous content.
   damaged_ = tjDecompress2(handle, data.data(), static_cast<unsigned long>(data.size()), picture.pixels.data(),

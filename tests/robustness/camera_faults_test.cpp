@@ -1,6 +1,7 @@
 // Cameras that misbehave the way real boards do: one vanishes in the middle of its
 // stream and comes back, changes its frame size and restarts; two stream at once; the
-// user double-clicks while answers keep arriving.
+// user double-clicks while answers keep arriving; frames no sensor makes arrive amid a
+// stream.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "loopback_viewer.h"
+#include "odd_frames.h"
 
 namespace pavorik::testing {
 namespace {
@@ -79,6 +81,59 @@ TEST(CameraFaults, TwoCamerasStreamingAtOnce) {
   EXPECT_EQ(viewer.view.Mark(last), kMarkLive);
   EXPECT_EQ(viewer.view.Mark(last == kCamera ? kSecond : kCamera), kMarkIdle);
   EXPECT_EQ(viewer.form->CamIP, last);
+  EXPECT_EQ(UnexpectedMessages(*viewer.application), std::vector<std::string>{});
+  cameras->Stop();
+}
+
+// Frames no sensor makes, from the attached camera's own address amid its stream:
+// four-colour and many-scan frames read "Frame Error" and leave the picture alone;
+// frames whose header claims 4096x4096 show, and once the camera's own frames follow,
+// the memory they took is given back.
+TEST(CameraFaults, FramesNoSensorMakesAmidTheStream) {
+  // Declared before the viewer: its packet events read them until it has stopped.
+  const std::vector<std::string> refused{CmykJpeg(320, 240, false), ManyScanJpeg(480, 320, 830)};
+  const std::vector<unsigned char> grey(64 * 48 * 3, 90);
+  const std::string claiming = ClaimingSize(Compress(grey, 64, 48, TJPF_RGB, TJSAMP_420, 0), 4096, 4096);
+  std::vector<std::string> textsAfterRefused;
+  int oddSeen = 0, claimingShown = 0;
+
+  LoopbackViewer viewer;
+  auto cameras = viewer.Cameras({kCamera});
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_TRUE(viewer.Attach(kCamera));
+  ASSERT_TRUE(viewer.FramesShowFrom(kCamera, 10)) << viewer.Describe();
+  const long residentBefore = ResidentKiB();
+  auto handler = viewer.video->OnGetPacketUDP;
+  viewer.video->OnGetPacketUDP = [&, handler](TObject* s, const std::string& p, const std::string& h,
+                                              const std::string& ip, const std::string& port, std::string& r) {
+    const int shownWidth = viewer.view.width[Control::imgCam];
+    handler(s, p, h, ip, port, r);
+    if (p == refused[0] || p == refused[1]) {
+      textsAfterRefused.push_back(viewer.view.panels[0]);
+      EXPECT_EQ(viewer.view.width[Control::imgCam], shownWidth);
+    }
+    if (p == claiming && viewer.view.width[Control::imgCam] == 4096) ++claimingShown;
+    if (p == refused[0] || p == refused[1] || p == claiming) ++oddSeen;
+  };
+  UdpSocket odd;
+  ASSERT_TRUE(odd.Bind(kCamera, "0"));
+  ASSERT_TRUE(odd.Connect("127.0.0.1", viewer.videoPort));
+  for (int i = 0; i < 3; ++i) {
+    for (const std::string* frame : {&refused[0], &refused[1], &claiming}) {
+      const int seen = oddSeen;
+      ASSERT_TRUE(odd.SendString(*frame));
+      ASSERT_TRUE(viewer.PumpUntil([&] { return oddSeen > seen; })) << viewer.Describe();
+    }
+  }
+  EXPECT_EQ(textsAfterRefused, std::vector<std::string>(6, "Frame Error"));
+  EXPECT_EQ(claimingShown, 3);
+
+  ASSERT_TRUE(viewer.FramesShowFrom(kCamera, 10)) << viewer.Describe();
+  EXPECT_NE(viewer.view.width[Control::imgCam], 4096);
+  if (kResidentMemoryMeaningful) {
+    // Two picture buffers of 64 MB each while the odd frames were decoded.
+    EXPECT_LT(ResidentKiB() - residentBefore, 32 * 1024);
+  }
   EXPECT_EQ(UnexpectedMessages(*viewer.application), std::vector<std::string>{});
   cameras->Stop();
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "odd_frames.h"
 #include "viewer/frame_preparer.h"
 #include "viewer/jpeg_decoder.h"
 #include "viewer_fixture.h"
@@ -113,21 +114,58 @@ TEST_F(Frames, FramesFromOthersNeverTakeOverTheAttachedCamera) {
   EXPECT_EQ(view.Mark(kCam), kMarkLost);
 }
 
-// A frame the decoder rejects reads "Frame Error" and leaves picture and area alone.
+// A frame the decoder rejects or will not decode reads "Frame Error" and leaves the
+// picture and the area alone, whichever thread looked at it first.
 TEST_F(Frames, RejectedFrameKeepsThePicture) {
-  Frame(MakeJpeg(800, 600), kCam);
+  const std::string good = MakeJpeg(800, 600);
   const std::string jpeg = MakeJpeg(64, 48);
-  std::string huge = jpeg;
-  const std::size_t sof = huge.find("\xFF\xC0");
-  huge[sof + 5] = huge[sof + 6] = huge[sof + 7] = huge[sof + 8] = '\xFF';
-  for (const std::string& bad : {std::string("no picture"), jpeg.substr(0, 30), huge}) {
-    SCOPED_TRACE(bad.size());
-    Frame(bad, kCam);
-    EXPECT_EQ(view.panels[0], "Frame Error");
-    EXPECT_EQ(view.width[Control::pnlBackground], 800);
-    EXPECT_EQ(view.panels[1], "Res: 800x600");
-    Frame(MakeJpeg(800, 600), kCam);
-    EXPECT_EQ(view.panels[0], "ESP connected: 192.168.1.30");
+  std::string lossless = jpeg, twelveBits = jpeg;
+  lossless[lossless.find("\xFF\xC0") + 1] = '\xC3';
+  twelveBits[twelveBits.find("\xFF\xC0") + 4] = 12;
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::vector<Case> cases{{"no picture", "no picture"},
+                                {"header cut off", jpeg.substr(0, 30)},
+                                {"sides beyond the largest", ClaimingSize(jpeg, 65535, 65535)},
+                                {"CMYK", CmykJpeg(320, 240, false)},
+                                {"YCCK", CmykJpeg(320, 240, true)},
+                                {"lossless", lossless},
+                                {"12 bits a sample", twelveBits},
+                                {"830 scans at 480x320", ManyScanJpeg(480, 320, 830)}};
+  for (const bool prepared : {true, false}) {
+    video.prepare = prepared;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (prepared ? ", decoded ahead" : ", decoded by the event"));
+      Frame(good, kCam);
+      EXPECT_EQ(view.panels[0], "ESP connected: 192.168.1.30");
+      const int shown = view.picturesShown;
+      const std::vector<std::uint8_t> pixels = view.shown->pixels;
+      Frame(c.bytes, kCam);
+      EXPECT_EQ(view.panels[0], "Frame Error");
+      EXPECT_EQ(view.picturesShown, shown);
+      EXPECT_EQ(view.shown->width, 800);
+      EXPECT_TRUE(view.shown->pixels == pixels);
+      EXPECT_EQ(view.width[Control::pnlBackground], 800);
+      EXPECT_EQ(view.panels[1], "Res: 800x600");
+    }
+  }
+}
+
+// A frame whose header claims a huge picture leaves no huge buffer behind once the
+// camera's own frames come again, in any of the buffers they pass through.
+TEST_F(Frames, OversizedFrameGivesItsMemoryBack) {
+  const std::string vga = MakeJpeg(640, 480);
+  for (const bool prepared : {true, false}) {
+    SCOPED_TRACE(prepared ? "decoded ahead" : "decoded by the event");
+    video.prepare = prepared;
+    Frame(ClaimingSize(vga, 4096, 4096), kCam);
+    ASSERT_EQ(view.shown->width, 4096);
+    for (int i = 0; i < 3; ++i) {
+      Frame(vga, kCam);
+      EXPECT_EQ(view.shown->pixels.capacity(), 640u * 480 * 4);
+    }
   }
 }
 

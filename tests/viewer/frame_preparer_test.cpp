@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "odd_frames.h"
 #include "viewer_fixture.h"
 
 namespace pavorik::testing {
@@ -54,6 +55,8 @@ TEST(FramePreparer, LeavesToTheEventWhatItCannotVouchFor) {
   };
   for (const Case& c : std::vector<Case>{{"no picture", "no picture at all", Outcome::kRejected},
                                           {"header cut off", jpeg.substr(0, 30), Outcome::kRejected},
+                                          {"four colours", CmykJpeg(64, 48, false), Outcome::kRejected},
+                                          {"too many scans", ManyScanJpeg(480, 320, 830), Outcome::kRejected},
                                           {"damaged image data", damaged, Outcome::kNone},
                                           {"empty packet", "", Outcome::kNone}}) {
     SCOPED_TRACE(c.what);
