@@ -16,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-#include "update/update_check.h"
+#include "viewer/update_check.h"
 
 namespace pavorik {
 

@@ -14,7 +14,7 @@
 #include "platform/timer.h"
 #include "storage/mxstorage.h"
 #include "udp/udp_endpoint.h"
-#include "update/update_check.h"
+#include "viewer/update_check.h"
 #include "update/web_update.h"
 #include "viewer/camera_list.h"
 #include "viewer/frame_preparer.h"

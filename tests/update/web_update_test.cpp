@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "update/update_check.h"
 #include "update/web_update.h"
 #include "update_fixture.h"
 
@@ -197,7 +196,7 @@ TEST_F(WebUpdateTest, InstallsAGoodUpdateAndRestarts) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"lib", "lib/libcam.so.1", "notes.txt", "pavorik"}));
 
   int restarts = 0;
-  update.OnAppRestart = [](bool& Allow) { TUpdateCheck::WebUpdate1AppRestart(Allow); };
+  update.OnAppRestart = [](bool& Allow) { Allow = true; };
   update.OnRestart = [&] { return ++restarts > 0; };
   EXPECT_TRUE(update.RestartApp());
   EXPECT_EQ(restarts, 1);
@@ -211,9 +210,6 @@ TEST_F(WebUpdateTest, RestartOnlyWhenAllowed) {
   update.OnAppRestart = [](bool& Allow) { Allow = false; };
   EXPECT_FALSE(update.RestartApp());
   EXPECT_EQ(restarts, 0);
-  bool allow = false;
-  TUpdateCheck::WebUpdate1AppRestart(allow);
-  EXPECT_TRUE(allow);
 }
 
 // A file that is not exactly what the signed manifest names is never kept.

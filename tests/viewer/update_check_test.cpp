@@ -4,7 +4,7 @@
 
 #include "fake_main_view.h"
 #include "platform/queue_dispatcher.h"
-#include "update/update_check.h"
+#include "viewer/update_check.h"
 #include "update_fixture.h"
 
 namespace pavorik {
@@ -118,6 +118,7 @@ TEST_F(UpdateCheckTest, SecondMessageIgnored) {
 }
 
 // Panel 3 opens the wizard, before the check has ended too; panels 0 to 2 open nothing.
+// The wizard's restart of the program is always allowed.
 TEST_F(UpdateCheckTest, OnlyPanel3OpensTheWizard) {
   auto check = MakeCheck();
   for (int panel : {0, 1, 2}) check->StatusBar1PanelClick(panel);
@@ -125,6 +126,9 @@ TEST_F(UpdateCheckTest, OnlyPanel3OpensTheWizard) {
   check->StatusBar1PanelClick(3);
   EXPECT_EQ(wizardOpened, 1);
   EXPECT_TRUE(view.calls.empty());
+  bool allow = false;
+  TUpdateCheck::WebUpdate1AppRestart(allow);
+  EXPECT_TRUE(allow);
 }
 
 // A window destroyed while its check runs never hears of the check again.

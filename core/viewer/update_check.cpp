@@ -1,4 +1,4 @@
-#include "update/update_check.h"
+#include "viewer/update_check.h"
 
 #include <thread>
 
