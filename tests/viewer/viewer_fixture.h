@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "fake_application.h"
@@ -53,14 +55,32 @@ inline std::tm MarchFourteenth() {
   return t;
 }
 
+// Sets an environment variable until the end of its scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 class ViewerTest : public ::testing::Test {
  protected:
   ViewerTest() {
     std::string error;
     EXPECT_TRUE(LoadEmbeddedStorage(storage, &error)) << error;
-    folder = std::filesystem::temp_directory_path() /
-             ("pavorik-viewer-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     application->exeName = (folder / "Pavorik.exe").string();
@@ -106,7 +126,14 @@ class ViewerTest : public ::testing::Test {
   FakeView view;
   FakeEndpoint video, discovery;
   TmxStorage storage;
-  std::filesystem::path folder;
+  std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                 ("pavorik-viewer-" + std::to_string(::getpid()) + "-" +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  // Snapshots that cannot go beside the program go into the user's pictures folder:
+  // never the real one in a test.
+  std::filesystem::path home = folder / "home";
+  ScopedEnv homeEnv{"HOME", home.string()};
+  ScopedEnv configEnv{"XDG_CONFIG_HOME", (home / ".config").string()};
   std::unique_ptr<TForm1> form;
   int wizardsOpened = 0;
 };
