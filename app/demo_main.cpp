@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 
+#include "app/command_line.h"
 #include "app/demo_cameras.h"
 #include "app/program.h"
 
@@ -96,6 +97,10 @@ class ScreenshotDriver {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto code = AnswerCommandLine(
+          argc, argv, "pavorik-demo",
+          "The viewer on a loopback network with two simulated cameras; nothing leaves the machine.", stdout))
+    return *code;
   const std::string noDisplay = MissingDisplayReason();
   if (!noDisplay.empty()) {
     std::fprintf(stderr, "pavorik-demo: %s\n", noDisplay.c_str());

@@ -1,10 +1,15 @@
-// pavorik: the camera viewer. It reads no command line.
+// pavorik: the camera viewer. It reads no command line but --version and --help.
 #include <QApplication>
 #include <cstdio>
 
+#include "app/command_line.h"
 #include "app/program.h"
 
 int main(int argc, char** argv) {
+  if (const auto code = pavorik::AnswerCommandLine(
+          argc, argv, "pavorik", "Shows the live pictures of ESP32 camera boards that stream JPEG frames over UDP.",
+          stdout))
+    return *code;
   const std::string noDisplay = pavorik::MissingDisplayReason();
   if (!noDisplay.empty()) {
     std::fprintf(stderr, "pavorik: %s\n", noDisplay.c_str());
