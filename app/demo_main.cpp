@@ -19,6 +19,7 @@
 #include "app/command_line.h"
 #include "app/demo_cameras.h"
 #include "app/program.h"
+#include "app/user_locale.h"
 
 namespace {
 
@@ -108,6 +109,9 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   SetUpApplication(app);
+  // After the application object, which sets the C library's locale on its own.
+  if (const std::string problem = TakeUserLocale(); !problem.empty())
+    std::fprintf(stderr, "pavorik-demo: %s\n", problem.c_str());
 
   DemoCameraConfig cameraConfig;
   const char* logCommands = std::getenv("PAVORIK_DEMO_LOG");

@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "app/user_locale.h"
 
 int main(int argc, char** argv) {
   if (const auto code = pavorik::AnswerCommandLine(
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   pavorik::SetUpApplication(app);
+  // After the application object, which sets the C library's locale on its own.
+  if (const std::string problem = pavorik::TakeUserLocale(); !problem.empty())
+    std::fprintf(stderr, "pavorik: %s\n", problem.c_str());
   pavorik::ProgramConfig config;
   config.update = pavorik::UpdateSettings();  // the build's update server
   pavorik::Program program(config);
