@@ -86,6 +86,7 @@ class ViewerTest : public ::testing::Test {
     application->exeName = (folder / "Pavorik.exe").string();
     ViewerHost host{dispatcher, application, clock, [this] { return localTime; }};
     host.openWizard = [this] { ++wizardsOpened; };
+    host.reportError = [this](const std::string& line) { reportedErrors.push_back(line); };
     form = std::make_unique<TForm1>(host, view, video, discovery, storage);
     form->FormCreate();
   }
@@ -136,6 +137,7 @@ class ViewerTest : public ::testing::Test {
   ScopedEnv configEnv{"XDG_CONFIG_HOME", (home / ".config").string()};
   std::unique_ptr<TForm1> form;
   int wizardsOpened = 0;
+  std::vector<std::string> reportedErrors;  // what went to standard error
 };
 
 }  // namespace pavorik::testing
