@@ -37,6 +37,12 @@ ProgramConfig LoopbackConfig(std::shared_ptr<RecordingApplication> app) {
 
 std::string Hint(const QWidget* w) { return w->toolTip().toStdString(); }
 
+// The desktop ties the window to the launcher entry of the same name.
+TEST(Application, NamedAsItsLauncherEntry) {
+  TestApp();
+  EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), PAVORIK_APP_ID);
+}
+
 TEST(MainWindow, ElementsSitWhereTheyWereDesigned) {
   TestApp();
   MainWindow w;
