@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/user_locale.h"
+#include "scoped_env.h"
 #include "storage/text.h"
 #include "viewer/form1.h"
 #include "viewer/frame_texts.h"
@@ -21,21 +22,7 @@
 namespace pavorik {
 namespace {
 
-// Sets (or with null clears) an environment variable until the end of its scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 class UserLocale : public ::testing::Test {
  protected:
@@ -56,13 +43,12 @@ class UserLocale : public ::testing::Test {
         return;
       }
     }
-    locpath_ = new ScopedEnv("LOCPATH", Folder().c_str());
+    locpath_.emplace("LOCPATH", Folder().string());
     for (const std::string& name : missing)
       if (!Available(name.c_str())) skipReason_ = "the locale " + name + ".UTF-8 made by localedef does not load";
   }
   static void TearDownTestSuite() {
-    delete locpath_;
-    locpath_ = nullptr;
+    locpath_.reset();
     std::filesystem::remove_all(Folder());
   }
   void SetUp() override {
@@ -86,11 +72,11 @@ class UserLocale : public ::testing::Test {
 
   static constexpr const char* kLocales[] = {"de_DE", "en_US"};
   static inline std::string skipReason_;
-  static inline ScopedEnv* locpath_ = nullptr;
+  static inline std::optional<ScopedEnv> locpath_;
   std::locale saved_;
   std::string savedC_ = std::setlocale(LC_ALL, nullptr);
-  ScopedEnv lang_{"LANG", nullptr};
-  ScopedEnv numeric_{"LC_NUMERIC", nullptr};
+  ScopedEnv lang_{"LANG", std::nullopt};
+  ScopedEnv numeric_{"LC_NUMERIC", std::nullopt};
 };
 
 std::tm HalfPastNine() {

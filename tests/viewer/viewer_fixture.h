@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "fake_application.h"
 #include "fake_endpoint.h"
 #include "fake_view.h"
 #include "manual_dispatcher.h"
+#include "scoped_env.h"
 #include "resources/embedded_storage.h"
 #include "storage/mxstorage.h"
 #include "viewer/form1.h"
@@ -54,27 +53,6 @@ inline std::tm MarchFourteenth() {
   t.tm_sec = 5;
   return t;
 }
-
-// Sets an environment variable until the end of its scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class ViewerTest : public ::testing::Test {
  protected:
