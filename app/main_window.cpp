@@ -542,8 +542,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
   // Enter presses the default button wherever the focus is, unless the focused
   // control took the key itself.
-  if (IsEnter(event) && btnSrvStart_->isDefault() &&
-      btnSrvStart_->isVisibleTo(this) && btnSrvStart_->isEnabled()) {
+  if (IsEnter(event) && btnSrvStart_->isDefault() && btnSrvStart_->isVisibleTo(this) && btnSrvStart_->isEnabled()) {
     btnSrvStart_->click();
     return;
   }
