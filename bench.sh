@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DPAVORIK_BUILD_BENCH=ON
+scripts/build.sh bench
 export QT_QPA_PLATFORM=offscreen
 
 min_time=0.5

@@ -16,8 +16,10 @@
 #include <deque>
 #include <functional>
 
+#include "app/command_line.h"
 #include "app/demo_cameras.h"
 #include "app/program.h"
+#include "app/user_locale.h"
 
 namespace {
 
@@ -96,6 +98,10 @@ class ScreenshotDriver {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto code = AnswerCommandLine(
+          argc, argv, "pavorik-demo",
+          "The viewer on a loopback network with two simulated cameras; nothing leaves the machine.", stdout))
+    return *code;
   const std::string noDisplay = MissingDisplayReason();
   if (!noDisplay.empty()) {
     std::fprintf(stderr, "pavorik-demo: %s\n", noDisplay.c_str());
@@ -103,6 +109,9 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   SetUpApplication(app);
+  // After the application object, which sets the C library's locale on its own.
+  if (const std::string problem = TakeUserLocale(); !problem.empty())
+    std::fprintf(stderr, "pavorik-demo: %s\n", problem.c_str());
 
   DemoCameraConfig cameraConfig;
   const char* logCommands = std::getenv("PAVORIK_DEMO_LOG");

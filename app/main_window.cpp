@@ -83,6 +83,8 @@ constexpr int kMarkColumn = 25;
 
 const char* const kMarkFiles[] = {":/pavorik/mark_idle.png", ":/pavorik/mark_live.png", ":/pavorik/mark_lost.png"};
 
+bool IsEnter(const QKeyEvent* event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
+
 // The image list of the camera marks.
 QIcon MarkIcon(int index) {
   static const std::array<QIcon, 3> icons = {QIcon(kMarkFiles[0]), QIcon(kMarkFiles[1]), QIcon(kMarkFiles[2])};
@@ -165,6 +167,23 @@ MainWindow::MainWindow() : QMainWindow(nullptr), TForm(nullptr) {
   setMinimumSize(kMinWidth, kMinHeight);
   resize(kClientWidth, kClientHeight);
   Relayout();
+  SetTabOrder();
+}
+
+void MainWindow::SetTabOrder() {
+  // As the window reads: the server group, the picture buttons, the second row, the
+  // picture options on the right, then the camera list, the picture and the status bar.
+  const Control order[] = {Control::ComboBox1,    Control::edLocalRxPort, Control::btnSrvStart,
+                           Control::btnFlash,     Control::btnSnapshot,   Control::btnGrayscale,
+                           Control::btnColorBars, Control::btnFlipHorizontal,
+                           Control::cbResolution, Control::Button1,       Control::cbWhiteBalance,
+                           Control::Button2,      Control::SpeedButton1,  Control::Button4,
+                           Control::tBar,         Control::rbSaturation,  Control::rbContrast,
+                           Control::rbBrightness, Control::rbSharpness,   Control::rbJpegQuality,
+                           Control::btnPictureOptionsSET,
+                           Control::Button3,      Control::LV1,           Control::ScrollBox1,
+                           Control::StatusBar1};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(Widget(order[i - 1]), Widget(order[i]));
 }
 
 MainWindow::~MainWindow() {
@@ -190,8 +209,13 @@ QToolButton* MainWindow::SpeedButton(Control c, QWidget* parent, QRect geometry,
   button->setGeometry(geometry);
   button->setAutoRaise(true);
   button->setIconSize(QSize(glyphSize, glyphSize));
-  button->setFocusPolicy(Qt::NoFocus);  // speed buttons never take the focus
-  if (!hint.isEmpty()) button->setToolTip(hint);
+  // Reached with Tab, and Space or Enter presses them; a click leaves the focus where it was.
+  button->setFocusPolicy(Qt::TabFocus);
+  button->installEventFilter(this);
+  if (!hint.isEmpty()) {
+    button->setToolTip(hint);
+    button->setAccessibleName(hint.trimmed());
+  }
   connect(button, &QToolButton::clicked, this, [this, c] { Fire(c, ViewEvent::Click); });
   return button;
 }
@@ -259,8 +283,9 @@ void MainWindow::BuildControlPanel() {
 
   // The picture buttons.
   SpeedButton(Control::btnFlash, controlPanel_, QRect(258, 15, 49, 49), " FLASH LIGHT - ON / OFF ", 32);
-  SpeedButton(Control::btnSnapshot, controlPanel_, QRect(308, 15, 49, 49), QString(), 32)
-      ->setIcon(QIcon(":/pavorik/glyph_snapshot.png"));
+  QToolButton* snapshot = SpeedButton(Control::btnSnapshot, controlPanel_, QRect(308, 15, 49, 49), QString(), 32);
+  snapshot->setIcon(QIcon(":/pavorik/glyph_snapshot.png"));
+  snapshot->setAccessibleName("Snapshot");  // the design gives it no hint
   SpeedButton(Control::btnGrayscale, controlPanel_, QRect(358, 15, 49, 49), " Black & White / RGB - TOGGLE ", 32);
   SpeedButton(Control::btnColorBars, controlPanel_, QRect(408, 15, 49, 49), " Color Bars - ON / OFF ", 32)
       ->setIcon(QIcon(":/pavorik/glyph_colorbars.png"));
@@ -352,6 +377,8 @@ void MainWindow::BuildCamList() {
 
   lv1_ = new QTableWidget(0, 3, camList_);
   Register(Control::LV1, lv1_);
+  lv1_->setAccessibleName("Cameras");
+  lv1_->setTabKeyNavigation(false);  // arrows move between cameras; Tab leaves the list
   lv1_->setGeometry(6, 34, 132, 191);
   lv1_->horizontalHeader()->hide();
   lv1_->verticalHeader()->hide();
@@ -420,6 +447,7 @@ void MainWindow::BuildStatusAndLog() {
   statusBar_->SetPanelText(0, "Disconnected");
   statusBar_->SetPanelText(1, "Res: 640x480");
   statusBar_->SetPanelText(2, "Frame: 0 KB");
+  statusBar_->setAccessibleName("Status");
   statusBar_->OnPanelClick = [this](int index) {
     if (OnPanelClick) Guard([&] { OnPanelClick(index); });
   };
@@ -488,6 +516,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // The press before it has already selected the row under the mouse.
     Fire(Control::LV1, ViewEvent::DblClick);
     return true;
+  } else if (event->type() == QEvent::KeyPress && IsEnter(static_cast<QKeyEvent*>(event))) {
+    if (lv1_ && watched == lv1_) {
+      // Enter attaches the row with the cursor as a double click on it does.
+      const int row = lv1_->currentRow();
+      if (row < 0) return true;
+      lv1_->selectRow(row);
+      Fire(Control::LV1, ViewEvent::DblClick);
+      return true;
+    }
+    if (auto* button = qobject_cast<QToolButton*>(watched)) {
+      button->click();
+      return true;
+    }
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -501,8 +542,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
   // Enter presses the default button wherever the focus is, unless the focused
   // control took the key itself.
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && btnSrvStart_->isDefault() &&
-      btnSrvStart_->isVisibleTo(this) && btnSrvStart_->isEnabled()) {
+  if (IsEnter(event) && btnSrvStart_->isDefault() && btnSrvStart_->isVisibleTo(this) && btnSrvStart_->isEnabled()) {
     btnSrvStart_->click();
     return;
   }

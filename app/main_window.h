@@ -152,6 +152,7 @@ class MainWindow : public QMainWindow, public TForm, public MainView {
   void BuildStatusAndLog();
   void Relayout();
   void PlaceBanners();
+  void SetTabOrder();
   void Fire(Control c, ViewEvent e);
   void Guard(const std::function<void()>& fn);
   void Register(Control c, QWidget* w);

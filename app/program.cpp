@@ -39,6 +39,8 @@ void ApplyEndpointProperties(TZelUDPS& endpoint, const char* name, const char* r
 
 void SetUpApplication(QApplication& app) {
   app.setApplicationName("Pavorik");
+  // The name of the launcher entry, which the desktop matches the window with.
+  QGuiApplication::setDesktopFileName(PAVORIK_APP_ID);
   QStyle* base = QStyleFactory::create("Fusion");
   // Hints are on for every control that has one; the window is its own taskbar entry,
   // as any top-level Qt window is.

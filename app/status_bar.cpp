@@ -1,10 +1,12 @@
 #include "app/status_bar.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 
 namespace pavorik {
 namespace {
@@ -19,6 +21,7 @@ QString Q(const std::string& text) { return QString::fromUtf8(text.data(), stati
 
 StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
   setObjectName("StatusBar1");
+  setFocusPolicy(Qt::TabFocus);
   At(panels_, 3).html = true;
   blink_timer_.setInterval(kBlinkMs);
   connect(&blink_timer_, &QTimer::timeout, this, [this] {
@@ -194,6 +197,12 @@ void StatusBar::PaintPanel(QPainter& painter, int index) {
     x += piece.width;
   }
   painter.restore();
+  if (index == kPanels - 1 && hasFocus()) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = r.adjusted(2, 2, -2, -2);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+  }
 }
 
 void StatusBar::mousePressEvent(QMouseEvent* event) {
@@ -213,6 +222,25 @@ void StatusBar::mouseReleaseEvent(QMouseEvent* event) {
   update(PanelRect(pressed));
   // A click is a press and a release on the same panel.
   if (PanelRect(pressed).contains(event->position().toPoint()) && OnPanelClick) OnPanelClick(pressed);
+}
+
+void StatusBar::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  if (OnPanelClick) OnPanelClick(kPanels - 1);
+}
+
+void StatusBar::focusInEvent(QFocusEvent* event) {
+  update(PanelRect(kPanels - 1));
+  QWidget::focusInEvent(event);
+}
+
+void StatusBar::focusOutEvent(QFocusEvent* event) {
+  update(PanelRect(kPanels - 1));
+  QWidget::focusOutEvent(event);
 }
 
 }  // namespace pavorik

@@ -2,7 +2,8 @@
 // StatusBar1: four panels with centred text, the last one filling the rest of the bar.
 // A panel in HTML style renders the small markup of panel_markup.h and blinks the text
 // inside <blink>; a panel can be drawn dark or as a push button. A click reports the
-// panel's index.
+// panel's index. Reached with Tab, the bar takes Space or Enter as a click on its last
+// panel, the one that offers the update.
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -51,6 +52,9 @@ class StatusBar : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds one build folder. Usage: build.sh DIR [cmake options...]
+# Configures and builds one preset of CMakePresets.json into its own folder (default:
+# build/, asan: build-asan/, ...). Usage: build.sh PRESET [cmake options...]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-dir=$1; shift
-cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-cmake --build "$dir" -j2
+cd "$(dirname "$0")/.."
+preset=$1; shift
+cmake --preset "$preset" "$@" >/dev/null
+cmake --build --preset "$preset"

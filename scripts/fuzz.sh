@@ -9,12 +9,8 @@ seconds=${1:-30}
 dir=${2:-build-fuzz}
 case $dir in /*) ;; *) dir=$root/$dir ;; esac
 
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
-CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja \
-  -DPAVORIK_BUILD_FUZZ=ON -DPAVORIK_BUILD_APP=OFF -DPAVORIK_BUILD_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+# The preset fuzz of CMakePresets.json holds the compiler and its flags.
+(cd "$root" && cmake --preset fuzz -B "$dir" >/dev/null)
 
 mapfile -t targets < <(grep -v '^$' "$dir/fuzz/targets.txt")
 cmake --build "$dir" -j2 --target "${targets[@]}"

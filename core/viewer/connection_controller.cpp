@@ -68,7 +68,9 @@ void TForm1::ZelUDPS1UDPStatus(TObject*, bool Active, int Error, const std::stri
     const bool inactive = !ZelUDPS1.UDPActive();
     FView.SetEnabled(Control::ComboBox1, inactive);
     FView.SetEnabled(Control::edLocalRxPort, inactive);
-    AppendLogLine(LocaleTimeText(FHost.localTime()) + " ERROR ! " + ErrorDesc + "\r\n", true, clRed);
+    const std::string failure = LocaleTimeText(FHost.localTime()) + " ERROR ! " + ErrorDesc;
+    AppendLogLine(failure + "\r\n", true, clRed);
+    if (FHost.reportError) FHost.reportError(failure);
     return;
   }
   if (Active) {

@@ -19,6 +19,7 @@
 #include "viewer/camera_list.h"
 #include "viewer/frame_preparer.h"
 #include "viewer/jpeg_decoder.h"
+#include "viewer/standard_error.h"
 #include "viewer/view.h"
 
 namespace pavorik {
@@ -33,6 +34,8 @@ struct ViewerHost {
   // demo keep the default, so that nothing leaves the machine.
   UpdateSettings update = UpdateSettingsWithoutServer();
   std::function<void()> openWizard = {};  // shows the update wizard modally
+  // Window's thread. Gets each failure line of the error log, without its line end.
+  std::function<void(const std::string&)> reportError = ReportToStandardError;
 };
 
 class TForm1 {

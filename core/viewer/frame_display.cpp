@@ -6,6 +6,7 @@
 
 #include "viewer/form1.h"
 #include "viewer/frame_texts.h"
+#include "viewer/snapshot_folder.h"
 
 namespace pavorik {
 
@@ -96,7 +97,9 @@ bool TForm1::ShowFrame(std::string_view Data) {
 bool TForm1::SaveSnapshot(std::string_view Frame) {
   namespace fs = std::filesystem;
   const std::string name = SnapshotFileName(FHost.localTime());
-  const fs::path folder = fs::path(FHost.application->ExeName()).parent_path();
+  const fs::path folder = SnapshotFolder(fs::path(FHost.application->ExeName()).parent_path());
+  std::error_code made;
+  fs::create_directories(folder, made);  // the pictures folder's subfolder on the first snapshot
   const fs::path target = folder / name;
   // Written beside the target and renamed over it, so that a full disk never leaves a
   // cut-off snapshot or destroys the one taken earlier in the same second.

@@ -1,6 +1,6 @@
 // The program end to end on loopback: the window, its real endpoints and two simulated
-// cameras. START finds the cameras, a double click brings live frames, a switch reaches
-// the camera and changes its glyph, STOP returns to the stopped state.
+// cameras. START finds the cameras, a double click or Enter brings live frames, a switch
+// reaches the camera and changes its glyph, STOP returns to the stopped state.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -104,6 +104,18 @@ TEST_F(ProgramOnLoopback, StartAttachToggleAndStop) {
   EXPECT_EQ(w.StatusBar1().PanelText(1), "Res: 640x480");
   EXPECT_EQ(w.StatusBar1().PanelText(2).rfind("Frame: ", 0), 0u);
 
+  // From the keyboard: Tab into the list, Up to the first camera, Enter attaches it.
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  w.Widget(Control::Button3)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(w.focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(w.focusWidget(), &list);
+  QTest::keyClick(&list, Qt::Key_Up);
+  QTest::keyClick(&list, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return w.StatusBar1().PanelText(0) == "ESP connected: 127.0.0.10"; }, kWaitMs))
+      << w.StatusBar1().PanelText(0);
+  EXPECT_EQ(w.ListImageIndex(0), kMarkLive);
+
   // The flash switch: its glyph changes and the camera hears it.
   const QImage before = w.Glyph(Control::btnFlash);
   Click(w, Control::btnFlash);
@@ -113,11 +125,11 @@ TEST_F(ProgramOnLoopback, StartAttachToggleAndStop) {
       [&] {
         const auto log = cameras_->Log();
         return std::any_of(log.begin(), log.end(), [](const std::string& line) {
-          return line.find("camera=127.0.0.11") != std::string::npos && line.find("\"FLASH_ON\"") != std::string::npos;
+          return line.find("camera=127.0.0.10") != std::string::npos && line.find("\"FLASH_ON\"") != std::string::npos;
         });
       },
       kWaitMs));
-  Click(w, Control::btnFlash);
+  QTest::keyClick(w.Widget(Control::btnFlash), Qt::Key_Space);  // Space presses it, too
   EXPECT_EQ(w.Tag(Control::btnFlash), 0);
   EXPECT_EQ(w.Glyph(Control::btnFlash), before);
 

@@ -37,6 +37,12 @@ ProgramConfig LoopbackConfig(std::shared_ptr<RecordingApplication> app) {
 
 std::string Hint(const QWidget* w) { return w->toolTip().toStdString(); }
 
+// The desktop ties the window to the launcher entry of the same name.
+TEST(Application, NamedAsItsLauncherEntry) {
+  TestApp();
+  EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), PAVORIK_APP_ID);
+}
+
 TEST(MainWindow, ElementsSitWhereTheyWereDesigned) {
   TestApp();
   MainWindow w;
@@ -284,6 +290,74 @@ TEST(MainWindow, ClicksEnterAndTheRadioButtonsReachTheLogic) {
                                                                {Control::btnSrvStart, ViewEvent::Click},
                                                                {Control::btnSrvStart, ViewEvent::Click}};
   EXPECT_EQ(events, expected);
+}
+
+// The control whose widget, or a part of it (an editable box's line), has the focus.
+std::string Focused(const MainWindow& w) {
+  for (const QWidget* f = w.focusWidget(); f; f = f->parentWidget()) {
+    if (f->objectName() == "ClientArea") break;
+    if (!f->objectName().isEmpty() && !f->objectName().startsWith("qt_")) return f->objectName().toStdString();
+  }
+  return "";
+}
+
+// Every action without a mouse: Tab walks the controls as the window reads, Space and
+// Enter press a picture button, Enter on a camera row attaches it, and the status bar
+// opens the update offer. Every button without a caption says what it does.
+TEST(MainWindow, EveryActionIsReachedFromTheKeyboard) {
+  TestApp();
+  MainWindow w;
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));  // focus events come to an active window only
+  std::vector<std::pair<Control, ViewEvent>> events;
+  w.OnControlEvent = [&](Control c, ViewEvent e) { events.emplace_back(c, e); };
+  std::vector<int> panelClicks;
+  w.OnPanelClick = [&](int index) { panelClicks.push_back(index); };
+  w.ListAdd("127.0.0.10", 0);
+  w.ListAdd("127.0.0.11", 0);
+
+  w.Widget(Control::ComboBox1)->setFocus(Qt::TabFocusReason);
+  std::vector<std::string> order = {Focused(w)};
+  for (int i = 0; i < 40; ++i) {
+    QTest::keyClick(w.focusWidget(), Qt::Key_Tab);
+    if (Focused(w) == order.front()) break;
+    order.push_back(Focused(w));
+  }
+  const std::vector<std::string> expected = {
+      "ComboBox1",    "edLocalRxPort", "btnSrvStart", "btnFlash",       "btnSnapshot",  "btnGrayscale",
+      "btnColorBars", "btnFlipHorizontal", "cbResolution", "Button1",   "cbWhiteBalance", "Button2",
+      "SpeedButton1", "Button4",       "tBar",        "rbSaturation",   "btnPictureOptionsSET", "Button3",
+      "LV1",          "ScrollBox1",    "StatusBar1"};  // arrows move between the radio buttons
+  EXPECT_EQ(order, expected);
+
+  // Space and Enter press a focused picture button, and Enter stays with it.
+  QTest::keyClick(w.Widget(Control::btnSnapshot), Qt::Key_Space);
+  QTest::keyClick(w.Widget(Control::btnColorBars), Qt::Key_Return);
+  const std::vector<std::pair<Control, ViewEvent>> pressed = {{Control::btnSnapshot, ViewEvent::Click},
+                                                              {Control::btnColorBars, ViewEvent::Click}};
+  EXPECT_EQ(events, pressed);
+  // Tab into the list puts the cursor on the first camera; Down moves it, Enter attaches.
+  w.Widget(Control::Button3)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(w.focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(Focused(w), "LV1");
+  QTest::keyClick(w.focusWidget(), Qt::Key_Down);
+  events.clear();
+  QTest::keyClick(w.focusWidget(), Qt::Key_Enter);
+  EXPECT_EQ(w.ListSelCount(), 1);
+  EXPECT_EQ(w.ListSelected(), 1);
+  // The status bar takes Space and Enter for its update panel.
+  QTest::keyClick(w.Widget(Control::StatusBar1), Qt::Key_Space);
+  QTest::keyClick(w.Widget(Control::StatusBar1), Qt::Key_Return);
+  const std::vector<std::pair<Control, ViewEvent>> attached = {{Control::LV1, ViewEvent::DblClick}};
+  EXPECT_EQ(events, attached);
+  EXPECT_EQ(panelClicks, (std::vector<int>{3, 3}));
+
+  for (const QAbstractButton* button : w.findChildren<QAbstractButton*>()) {
+    if (!button->isVisibleTo(&w) || !button->text().trimmed().isEmpty()) continue;
+    EXPECT_FALSE(button->accessibleName().isEmpty())
+        << button->objectName().toStdString() << " in " << button->parentWidget()->objectName().toStdString();
+  }
 }
 
 TEST(MainWindow, GlyphsLoadFromBitmapsWithTheCornerColourTransparent) {

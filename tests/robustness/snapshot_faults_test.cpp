@@ -1,13 +1,16 @@
-// Snapshots that cannot be written: the program's folder gone, a full disk and a disk
-// mounted read-only. The frame is then not shown, "Frame Error" shows, the request
-// stays pending, and no cut-off file is left; the next frame that can be saved is.
+// Snapshots that cannot be written where they should go. A program folder that cannot
+// be written sends them into the user's pictures folder; a full disk and a pictures
+// folder that cannot be made leave the frame unshown with "Frame Error", the request
+// pending and no cut-off file; the next frame that can be saved is.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
+#include "viewer/snapshot_folder.h"
 #include "viewer_fixture.h"
 
 namespace pavorik::testing {
@@ -33,6 +36,8 @@ int PartialFiles(const std::filesystem::path& folder) {
 class SnapshotFaults : public ViewerTest {
  protected:
   SnapshotFaults() {
+    std::filesystem::create_directories(home / ".config");
+    std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
     StartServers();
     Attach(kCamera);
   }
@@ -43,35 +48,100 @@ class SnapshotFaults : public ViewerTest {
     Frame(frame, kCamera);
     return view.picturesShown > shown && view.panels[0] != "Frame Error";
   }
+
+  std::filesystem::path pictures = home / "Bilder" / "Pavorik";
 };
 
-TEST_F(SnapshotFaults, ProgramFolderThatCannotBeWritten) {
+// The program's own folder when it can be written, as before; the pictures folder
+// when it cannot, with the same status text.
+TEST_F(SnapshotFaults, BesideTheProgramOrInThePicturesFolder) {
+  const std::string first = MakeJpeg(64, 48);
+  ASSERT_TRUE(SnapshotOf(first));
+  EXPECT_EQ(ReadFile(folder / kSnapshotName), first);
+  EXPECT_FALSE(std::filesystem::exists(pictures));
+
+  // Installed: the folder is not there for this user to write (root writes anywhere, so
+  // a folder that is gone stands for it; a plain user also tries one without permission).
+  std::vector<std::filesystem::path> unwritable = {folder / "gone"};
+  if (::geteuid() != 0) {
+    const auto locked = folder / "locked";
+    std::filesystem::create_directories(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    unwritable.push_back(locked);
+  }
+  for (const auto& exeFolder : unwritable) {
+    SCOPED_TRACE(exeFolder);
+    std::filesystem::remove_all(pictures);
+    application->exeName = (exeFolder / "pavorik").string();
+    const std::string frame = MakeJpeg(64, 48, 80, 7);
+    EXPECT_TRUE(SnapshotOf(frame));
+    EXPECT_EQ(ReadFile(pictures / kSnapshotName), frame);
+    EXPECT_EQ(view.panels[1], "Snapshot taken: " + kSnapshotName);
+    EXPECT_FALSE(form->SnapshotPending);
+    EXPECT_EQ(PartialFiles(pictures), 0);
+  }
+  if (::geteuid() != 0) std::filesystem::permissions(folder / "locked", std::filesystem::perms::owner_all);
+  EXPECT_TRUE(application->exceptions.empty());
+}
+
+TEST_F(SnapshotFaults, NeitherFolderCanBeWritten) {
   const std::string frame = MakeJpeg(64, 48);
-  // Permissions do not stop root, so the folder is taken away instead; as a plain user
-  // a folder without write permission is tried too.
-  application->exeName = (folder / "gone" / "Pavorik.exe").string();
+  application->exeName = (folder / "gone" / "pavorik").string();
+  // A file where the pictures folder should be: no folder can be made there, not even by root.
+  std::filesystem::create_directories(home);
+  std::ofstream(home / "Bilder") << "not a folder";
   EXPECT_FALSE(SnapshotOf(frame));
   EXPECT_EQ(view.panels[0], "Frame Error");
   EXPECT_TRUE(form->SnapshotPending);
   Frame(frame, kCamera);  // every following frame tries again
   EXPECT_EQ(view.panels[0], "Frame Error");
   EXPECT_TRUE(form->SnapshotPending);
-  if (::geteuid() != 0) {
-    const auto locked = folder / "locked";
-    std::filesystem::create_directories(locked);
-    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    application->exeName = (locked / "Pavorik.exe").string();
-    EXPECT_FALSE(SnapshotOf(frame));
-    EXPECT_TRUE(form->SnapshotPending);
-    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
-  }
-  // Writable again: the next frame is saved and shown, and the request is done.
-  application->exeName = (folder / "Pavorik.exe").string();
+  // Room again: the next frame is saved and shown, and the request is done.
+  std::filesystem::remove(home / "Bilder");
   Frame(frame, kCamera);
   EXPECT_EQ(view.panels[0], std::string("ESP connected: ") + kCamera);
   EXPECT_FALSE(form->SnapshotPending);
-  EXPECT_EQ(ReadFile(folder / kSnapshotName), frame);
+  EXPECT_EQ(ReadFile(pictures / kSnapshotName), frame);
   EXPECT_TRUE(application->exceptions.empty());
+}
+
+// The pictures folder as xdg-user-dir names it, for the forms user-dirs.dirs takes.
+TEST(UserPicturesFolder, FollowsUserDirsOrFallsBackToHome) {
+  const auto root = std::filesystem::temp_directory_path() / ("pavorik-userdirs-" + std::to_string(::getpid()));
+  const std::string home = (root / "home").string();
+  const std::string config = (root / "config").string();
+  struct Case {
+    const char* dirsFile;  // null: no file
+    bool relativeConfigHome;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {nullptr, false, home},
+      {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", false, home + "/Bilder"},
+      {"# XDG_PICTURES_DIR=\"/old\"\nXDG_PICTURES_DIR=\"/srv/pics\"\n", false, "/srv/pics"},
+      {"XDG_PICTURES_DIR=\"$HOME\"\n", false, home},
+      {"XDG_PICTURES_DIR=\"Bilder\"\n", false, home},        // relative: not valid
+      {"XDG_PICTURES_DIR=\"$HOMEX/Bilder\"\n", false, home},  // not $HOME
+      {"XDG_PICTURES_DIR=\"/a\"\nXDG_PICTURES_DIR=\"/b\"\n", false, "/b"},
+      {"XDG_PICTURES_DIR=\"/srv/pics\"\n", true, "/srv/pics"},  // a relative XDG_CONFIG_HOME means ~/.config
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dirsFile ? c.dirsFile : "(no file)");
+    std::filesystem::remove_all(root);
+    const std::string dirsFolder = c.relativeConfigHome ? home + "/.config" : config;
+    if (c.dirsFile) {
+      std::filesystem::create_directories(dirsFolder);
+      std::ofstream(dirsFolder + "/user-dirs.dirs") << c.dirsFile;
+    }
+    const std::map<std::string, const char*> env = {
+        {"HOME", home.c_str()}, {"XDG_CONFIG_HOME", c.relativeConfigHome ? "config" : config.c_str()}};
+    const auto lookup = [&env](const char* name) -> const char* {
+      const auto it = env.find(name);
+      return it == env.end() ? nullptr : it->second;
+    };
+    EXPECT_EQ(UserPicturesFolder(lookup), std::filesystem::path(c.expected));
+  }
+  std::filesystem::remove_all(root);
 }
 
 // A 64 KiB disk of its own (tmpfs; needs the right to mount, skipped without it).
@@ -126,11 +196,11 @@ TEST_F(SnapshotFaults, DiskFullAndDiskReadOnly) {
   EXPECT_FALSE(form->SnapshotPending);
   EXPECT_EQ(ReadFile(disk.Path() / kSnapshotName), big);
 
-  // A disk mounted read-only.
+  // A disk mounted read-only is a folder that cannot be written: the pictures folder
+  // takes the snapshot.
   ASSERT_TRUE(disk.MakeReadOnly());
-  EXPECT_FALSE(SnapshotOf(small));
-  EXPECT_EQ(view.panels[0], "Frame Error");
-  EXPECT_TRUE(form->SnapshotPending);
+  EXPECT_TRUE(SnapshotOf(small));
+  EXPECT_EQ(ReadFile(pictures / kSnapshotName), small);
   EXPECT_EQ(ReadFile(disk.Path() / kSnapshotName), big);
   EXPECT_TRUE(application->exceptions.empty());
 }

@@ -95,7 +95,7 @@ TEST_F(Connections, StatusReportsSwitchStates) {
   EXPECT_TRUE(view.isDefault[Control::btnSrvStart]);
 }
 
-// A bind failure writes a red line, leaves the boxes enabled for another try, and the
+// A bind failure writes a red line (also to standard error), leaves the boxes enabled for another try, and the
 // watchdog reports the timeout a second later.
 TEST_F(Connections, FailedStartIsLoggedAndTimesOut) {
   video.onSetActive = [&](bool) { video.active = false; };  // the bind fails at once
@@ -109,6 +109,7 @@ TEST_F(Connections, FailedStartIsLoggedAndTimesOut) {
   EXPECT_TRUE(view.log[0].bold);
   EXPECT_EQ(view.log[0].color, clRed);
   EXPECT_EQ(view.log[0].text, LocaleTimeText(localTime) + " ERROR ! Address already in use\r\n");
+  EXPECT_EQ(reportedErrors, std::vector<std::string>{LocaleTimeText(localTime) + " ERROR ! Address already in use"});
   EXPECT_EQ(view.logScrolls, 0);
   EXPECT_EQ(view.panels[0], "Disconnected");
   // The banner does not claim a running server.
@@ -116,6 +117,19 @@ TEST_F(Connections, FailedStartIsLoggedAndTimesOut) {
   EXPECT_FALSE(view.visible[Control::imgHeader2]);
   dispatcher->RunFor(1000ms);
   EXPECT_EQ(view.panels[0], "Disconnected - No RX Data (Timeout)");
+}
+
+// The line on standard error is one line under the program's name, whatever the
+// socket layer's text holds.
+TEST(StandardError, OneLinePerFailure) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  WriteErrorLine(out, "pavorik", "09:30:05 ERROR ! Cannot assign\r\nrequested address");
+  WriteErrorLine(out, "pavorik", "second");
+  std::fclose(out);
+  EXPECT_EQ(std::string(buffer, size), "pavorik: 09:30:05 ERROR ! Cannot assign  requested address\npavorik: second\n");
+  std::free(buffer);
 }
 
 // A failure that finds the video endpoint still active stops it and puts the boxes'

@@ -271,6 +271,7 @@ TEST_F(Frames, SnapshotSavesTheNextFrame) {
 // A snapshot that cannot be written shows "Frame Error" and stays pending.
 TEST_F(Frames, UnwritableSnapshotStaysPending) {
   application->exeName = (folder / "missing" / "Pavorik.exe").string();
+  std::ofstream(home) << "a file: no pictures folder can be made here";
   form->btnSnapshotClick();
   Frame(MakeJpeg(64, 48), kCam);
   EXPECT_EQ(view.panels[0], "Frame Error");

@@ -12,6 +12,7 @@
 #include "fake_endpoint.h"
 #include "fake_view.h"
 #include "manual_dispatcher.h"
+#include "scoped_env.h"
 #include "resources/embedded_storage.h"
 #include "storage/mxstorage.h"
 #include "viewer/form1.h"
@@ -58,14 +59,12 @@ class ViewerTest : public ::testing::Test {
   ViewerTest() {
     std::string error;
     EXPECT_TRUE(LoadEmbeddedStorage(storage, &error)) << error;
-    folder = std::filesystem::temp_directory_path() /
-             ("pavorik-viewer-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     application->exeName = (folder / "Pavorik.exe").string();
     ViewerHost host{dispatcher, application, clock, [this] { return localTime; }};
     host.openWizard = [this] { ++wizardsOpened; };
+    host.reportError = [this](const std::string& line) { reportedErrors.push_back(line); };
     form = std::make_unique<TForm1>(host, view, video, discovery, storage);
     form->FormCreate();
   }
@@ -106,9 +105,17 @@ class ViewerTest : public ::testing::Test {
   FakeView view;
   FakeEndpoint video, discovery;
   TmxStorage storage;
-  std::filesystem::path folder;
+  std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                 ("pavorik-viewer-" + std::to_string(::getpid()) + "-" +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  // Snapshots that cannot go beside the program go into the user's pictures folder:
+  // never the real one in a test.
+  std::filesystem::path home = folder / "home";
+  ScopedEnv homeEnv{"HOME", home.string()};
+  ScopedEnv configEnv{"XDG_CONFIG_HOME", (home / ".config").string()};
   std::unique_ptr<TForm1> form;
   int wizardsOpened = 0;
+  std::vector<std::string> reportedErrors;  // what went to standard error
 };
 
 }  // namespace pavorik::testing
