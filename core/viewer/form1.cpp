@@ -28,6 +28,7 @@ TForm1::TForm1(ViewerHost host, MainView& view, UdpEndpoint& udps1, UdpEndpoint&
   FTimer1->OnTimer = [this] { Timer1Timer(); };
   FTimer2->OnTimer = [this] { Timer2Timer(); };
   FView.OnTrackBarChange = [this] { tBarChange(); };
+  FUpdateCheck.OnCheckFailed = FHost.reportError;
   FView.OnListRowColor = [this](int row) { return LV1RowColor(row); };
   FView.OnPanelClick = [this](int index) { StatusBar1PanelClick(index); };
 }

@@ -24,10 +24,13 @@ void TUpdateCheck::Start() {
       update.SetURL(settings.CheckURL());
       const bool available = update.NewVersionAvailable();
       std::string text = update.NewVersionInfo();
+      // Settings that name no server fail on purpose (the demo, tests): nothing to tell.
+      std::string error = settings.host.empty() ? std::string() : update.LastError();
       // The results travel with the message, so the window reads them only after it.
-      dispatcher->Post([link, available, text = std::move(text)]() {
+      dispatcher->Post([link, available, text = std::move(text), error = std::move(error)]() {
         TUpdateCheck* owner = link->owner;
         if (!owner) return;  // the window is gone
+        if (!error.empty() && owner->OnCheckFailed) owner->OnCheckFailed("Update check failed: " + error);
         if (!owner->UpdateMessageSeen_) {  // the values are written once per run
           owner->UpdateAvailable_ = available;
           owner->NewVersionText_ = text;

@@ -25,6 +25,10 @@ class TUpdateCheck {
   TUpdateCheck(const TUpdateCheck&) = delete;
   TUpdateCheck& operator=(const TUpdateCheck&) = delete;
 
+  // Window's thread, when a check against a named server failed: its reason. Panel 3
+  // shows only that the check failed, so the reason goes here (standard error).
+  std::function<void(const std::string&)> OnCheckFailed;
+
   // Window's thread. Starts the worker and returns at once; nobody waits for the worker.
   void Start();
   // Window's thread, on the update-check message: only the first one has an effect.

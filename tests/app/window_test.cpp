@@ -314,8 +314,8 @@ TEST(MainWindow, EveryActionIsReachedFromTheKeyboard) {
   w.OnControlEvent = [&](Control c, ViewEvent e) { events.emplace_back(c, e); };
   std::vector<int> panelClicks;
   w.OnPanelClick = [&](int index) { panelClicks.push_back(index); };
-  w.ListAdd("127.0.0.10", 0);
-  w.ListAdd("127.0.0.11", 0);
+  w.ListInsert(0, "127.0.0.10", 0);
+  w.ListInsert(1, "127.0.0.11", 0);
 
   w.Widget(Control::ComboBox1)->setFocus(Qt::TabFocusReason);
   std::vector<std::string> order = {Focused(w)};

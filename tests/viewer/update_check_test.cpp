@@ -63,29 +63,35 @@ TEST_F(UpdateCheckTest, NewerVersionOfferedOnPanel3) {
   EXPECT_EQ(server.Requests("/download/korvane_updates/pavorik//PAVORIK_UPD.INF"), 1);
 }
 
-// The current version and a failed check: plain text, the panel's look unchanged.
+// The current version and a failed check: plain text, the panel's look unchanged; a
+// failure's reason is reported once, a current version's nothing.
 TEST_F(UpdateCheckTest, CurrentVersionAndFailedCheck) {
   testing::TestSigner stranger;
   struct Case {
     const char* what;
     std::string manifest;  // empty: the server is not reachable
     const char* text;
+    bool failed;
   } cases[] = {
       {"current", signer.Sign(testing::ManifestBody("1.0.0.3", {{"pavorik", "x"}})),
-       "It's current ver. of Pavorik ver: 1.0.3"},
-      {"unreachable", "", "It's current ver. of Pavorik ver: 1.0.3 (web check error)"},
+       "It's current ver. of Pavorik ver: 1.0.3", false},
+      {"unreachable", "", "It's current ver. of Pavorik ver: 1.0.3 (web check error)", true},
       {"bad signature", stranger.Sign(testing::ManifestBody("1.0.0.4", {{"pavorik", "x"}})),
-       "It's current ver. of Pavorik ver: 1.0.3 (web check error)"},
+       "It's current ver. of Pavorik ver: 1.0.3 (web check error)", true},
   };
   for (const auto& c : cases) {
     view = testing::PanelRecordingView{};
     if (c.manifest.empty()) settings.host = "127.0.0.1:" + std::to_string(testing::ClosedPort());
     else OfferManifest(c.manifest);
     auto check = MakeCheck();
+    std::vector<std::string> failures;
+    check->OnCheckFailed = [&](const std::string& text) { failures.push_back(text); };
     check->Start();
     ASSERT_TRUE(RunUntilReport(*check)) << c.what;
     EXPECT_FALSE(check->UpdateAvailable()) << c.what;
     EXPECT_EQ(view.calls, (std::vector<std::string>{std::string("text 3 ") + c.text})) << c.what;
+    ASSERT_EQ(failures.size(), c.failed ? 1u : 0u) << c.what;
+    if (c.failed) EXPECT_EQ(failures[0].rfind("Update check failed: ", 0), 0u) << failures[0];
     EXPECT_TRUE(view.panels[3].html);
     EXPECT_FALSE(view.panels[3].dark);
     EXPECT_FALSE(view.panels[3].button);
