@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/qt_text.h"
+
 // The design pictures are compiled into this static library; a static library's
 // resources must be registered by hand.
 static void InitDesignResources() { Q_INIT_RESOURCE(pavorik); }
@@ -42,8 +44,6 @@ QString GroupBoxStyle(TColor background) {
       .arg(background, 6, 16, QChar('0'));
 }
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-std::string S(const QString& text) { return text.toStdString(); }
 QColor C(TColor color) { return QColor::fromRgb(color); }
 
 // Fonts by pixel size, as the window was designed; the family falls back to a similar

@@ -74,8 +74,8 @@ class MainWindow : public QMainWindow, public TForm, public MainView {
   void SetHeight(int value) override;
   TWindowState WindowState() const override;
   void SetWindowState(TWindowState value) override;
-  void SetPosition(TPosition value) override { position_ = value; }
-  TPosition Position_() const { return position_; }
+  // A Qt window opens where Left and Top put it: every placement is the designed one.
+  void SetPosition(TPosition) override {}
   int ScreenWidth() const override;
   int ScreenHeight() const override;
 
@@ -191,7 +191,6 @@ class MainWindow : public QMainWindow, public TForm, public MainView {
   bool memoHideSelection_ = true;
   bool hourGlass_ = false;
   int listUpdates_ = 0;
-  TPosition position_ = TPosition::poDesigned;
 };
 
 }  // namespace pavorik

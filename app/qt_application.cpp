@@ -4,13 +4,9 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "app/qt_text.h"
+
 namespace pavorik {
-namespace {
-
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
-
 void QtApplication::ShowMessage(const std::string& text) {
   // exec() runs a nested event loop, so queued work and timers keep running meanwhile.
   QMessageBox box(QMessageBox::NoIcon, Q(title_), Q(text), QMessageBox::Ok, main_window_);

@@ -8,6 +8,8 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 
+#include "app/qt_text.h"
+
 namespace pavorik {
 namespace {
 
@@ -15,7 +17,6 @@ constexpr int kBlinkMs = 500;
 const QColor kDarkFace(0x3C, 0x3C, 0x3C);
 const QColor kDarkText(0xF0, 0xF0, 0xF0);
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 

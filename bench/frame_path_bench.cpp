@@ -216,7 +216,7 @@ SocketState ReadSocket(int port) {
   return state;
 }
 
-int FreeLoopbackPort() {
+int FreePort() {
   const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -289,7 +289,7 @@ class Receiver {
       : kind_(kind), self_(std::move(self)), view_(std::move(view)), gst_(std::move(gst)) {}
 
   bool Start(std::string& error) {
-    port_ = FreeLoopbackPort();
+    port_ = FreePort();
     const std::string port = std::to_string(port_);
     bool started = false;
     switch (kind_) {

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/qt_text.h"
 #include "viewer/update_check.h"
 
 namespace pavorik {
@@ -42,7 +43,6 @@ struct UpdateWizard::Job {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QString Size(std::uint64_t bytes) {
   if (bytes < 10 * 1024) return QObject::tr("%1 bytes").arg(bytes);

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "camsim/frame_maker.h"
+#include "temp_folder.h"
 #include "test_util.h"
 
 namespace pavorik::camsim {
@@ -198,15 +199,6 @@ TEST(CamsimFrames, OversizeFramesGetALowerQuality) {
 
 class FrameFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("camsim-frames-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string WriteJpeg(const std::string& name, std::array<std::uint8_t, 3> colour, int w = 64, int h = 48) {
     RgbImage image;
     image.Resize(w, h);
@@ -220,7 +212,8 @@ class FrameFolderTest : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
 
-  std::filesystem::path dir_;
+  pavorik::testing::TempFolder temp_;
+  const std::filesystem::path& dir_ = temp_.path();
 };
 
 // Pictures play in name order, scaled to the frame size, with the settings applied.

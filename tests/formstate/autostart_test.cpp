@@ -12,7 +12,7 @@ namespace pavorik {
 namespace {
 
 using testing::ReadAll;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::WriteAll;
 
 // Each argument reaches the program as written, whatever characters it holds: quoted one
@@ -58,7 +58,7 @@ TEST(DesktopEntryTest, RefusesWhatAnExecLineCannotCarry) {
 
 class XdgAutostartTest : public ::testing::Test {
  protected:
-  TempDir dir;
+  TempFolder dir;
   XdgAutostart autostart{dir / "config/autostart"};
 };
 

@@ -12,7 +12,7 @@ namespace pavorik::formstate {
 namespace {
 
 using testing::ReadAll;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::WriteAll;
 
 constexpr std::time_t kNow = 1797159453;  // 2026-12-13 10:57:33 UTC
@@ -25,7 +25,7 @@ struct stat StatOf(const std::string& path) {
 
 // Files set aside in the same second get names of their own; none is overwritten.
 TEST(DamagedFileTest, SetAsideUnderTheTimeNeverOverAnEarlierOne) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir / "store";
   for (const char* content : {"first", "second", "third"}) {
     WriteAll(path, content);
@@ -41,7 +41,7 @@ TEST(DamagedFileTest, SetAsideUnderTheTimeNeverOverAnEarlierOne) {
 // Another process got there first: the file now at the path is not the damaged one and
 // stays; a path already free is free.
 TEST(DamagedFileTest, LeavesAFileThatIsNoLongerTheDamagedOne) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir / "store";
   WriteAll(path, "damaged");
   const struct stat damaged = StatOf(path);

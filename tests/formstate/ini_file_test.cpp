@@ -10,12 +10,12 @@ namespace pavorik {
 namespace {
 
 using testing::ReadAll;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::WriteAll;
 
 class IniFileTest : public ::testing::Test {
  protected:
-  TempDir dir;
+  TempFolder dir;
   std::string path = dir / "Cam.ini";
 };
 

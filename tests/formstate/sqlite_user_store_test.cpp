@@ -23,7 +23,7 @@ namespace {
 
 using testing::ReadAll;
 using testing::ReturnsInChild;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::WriteAll;
 using namespace std::chrono_literals;
 
@@ -40,7 +40,7 @@ std::vector<std::string> SetAside(const std::string& folder) {
 
 class SqliteUserStoreTest : public ::testing::Test {
  protected:
-  TempDir dir;
+  TempFolder dir;
   std::string dbPath = dir / "config/pavorik/user-store.sqlite3";
 };
 
@@ -153,7 +153,7 @@ TEST_F(SqliteUserStoreTest, RefusesFilesItMustNotTouch) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir caseDir;
+    TempFolder caseDir;
     const std::string path = caseDir / "store.sqlite3";
     c.make(path);
     const std::string before = std::filesystem::is_regular_file(path) ? ReadAll(path) : "";
@@ -218,7 +218,7 @@ TEST_F(SqliteUserStoreTest, RefusesWhatIsNotARegularFileWithoutOpeningIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir caseDir;
+    TempFolder caseDir;
     const std::string path = caseDir / "store.sqlite3";
     if (!c.make(path, caseDir / "target")) {
       std::printf("skipped: cannot make %s here\n", c.what);

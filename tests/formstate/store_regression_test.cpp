@@ -13,7 +13,7 @@ namespace pavorik {
 namespace {
 
 using testing::ReadAll;
-using testing::TempDir;
+using testing::TempFolder;
 
 // A store whose rows are out of their key order: the table was filled under one
 // collation and its definition then claims another, as a damaged page can make it.
@@ -39,7 +39,7 @@ void WriteDamagedStore(const std::string& path) {
 // reported success, yet the value could not be read back. Such a store is damaged: it is
 // set aside as it was, and the writes go into a fresh store that reads them back.
 TEST(StoreRegression, WriteIntoAStoreWithRowsOutOfOrderStartsAFreshStore) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir / "user-store.sqlite3";
   WriteDamagedStore(path);
   const std::string before = ReadAll(path);

@@ -17,7 +17,7 @@ namespace {
 using testing::FakeApplication;
 using testing::FakeForm;
 using testing::ReadAll;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::WriteAll;
 
 constexpr const char* kFormKey = "\\Software\\Cam\\Form1";
@@ -63,7 +63,7 @@ class ZelFormSRTest : public ::testing::Test {
     return r.Status == TStoreReadStatus::Found ? r.Value.Text : "<" + std::to_string(static_cast<int>(r.Status)) + ">";
   }
 
-  TempDir dir;
+  TempFolder dir;
   std::string storePath = dir / "config/pavorik/user-store.sqlite3";
   std::string autostartDir = dir / "config/autostart";
   FakeApplication app;

@@ -24,11 +24,11 @@ TEST(EndpointFaults, StartsThatCannotBind) {
   };
   const Case cases[] = {
       {"port in use", "127.0.0.1", viewer.videoPort},
-      {"address that is not this computer's", "192.0.2.1", FreeLoopbackPort()},
+      {"address that is not this computer's", "192.0.2.1", FreePort()},
       {"port text that is no number", "127.0.0.1", "33a44"},
       {"port out of range", "127.0.0.1", "70000"},
       {"no port text", "127.0.0.1", ""},
-      {"address text that is no address", "camera.local", FreeLoopbackPort()},
+      {"address text that is no address", "camera.local", FreePort()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -50,7 +50,7 @@ TEST(EndpointFaults, StartsThatCannotBind) {
   }
   // After all of them, a start on a good port works.
   viewer.view.Type(Control::ComboBox1, "127.0.0.1");
-  viewer.view.Type(Control::edLocalRxPort, FreeLoopbackPort());
+  viewer.view.Type(Control::edLocalRxPort, FreePort());
   viewer.videoPort = viewer.view.Text(Control::edLocalRxPort);
   EXPECT_TRUE(viewer.Start());
   EXPECT_TRUE(viewer.Stop());

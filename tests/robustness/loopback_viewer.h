@@ -19,6 +19,7 @@
 #include "camsim/simulator.h"
 #include "fake_application.h"
 #include "fake_view.h"
+#include "loopback_endpoint.h"
 #include "platform/queue_dispatcher.h"
 #include "resources/embedded_storage.h"
 #include "udp/endpoint_thread.h"
@@ -74,34 +75,11 @@ inline long EnvCount(const char* name, long fallback) {
   return end != nullptr && *end == '\0' && value > 0 ? value : fallback;
 }
 
-inline std::string FreeLoopbackPort() {
-  UdpSocket probe;
-  probe.Bind("127.0.0.1", "0");
-  return std::to_string(probe.GetLocalSinPort());
-}
-
-// The viewer's timers at a multiple of real time, so a 20-second restart countdown
-// takes a few seconds; the sockets keep real time.
-class ScaledClock : public Clock {
- public:
-  explicit ScaledClock(int factor) : factor_(factor) {}
-  std::chrono::milliseconds Now() const override { return real_.Now() * factor_; }
-
- private:
-  SteadyClock real_;
-  int factor_;
-};
-
 class LoopbackViewer {
  public:
   explicit LoopbackViewer(int clockFactor = 1)
       : clock(std::make_shared<ScaledClock>(clockFactor)), dispatcher(std::make_shared<QueueDispatcher>(clock)) {
-    AdapterInfo lo;
-    lo.Name = lo.Description = "lo";
-    lo.IpAddress = "127.0.0.1";
-    lo.IpMask = "255.0.0.0";
-    lo.Gateway = "127.0.0.254";
-    adapters = std::make_shared<FixedAdapterSource>(AdapterList{0, {lo}});
+    adapters = std::make_shared<FixedAdapterSource>(LoopbackAdapters());
     std::string error;
     EXPECT_TRUE(LoadEmbeddedStorage(storage, &error)) << error;
     video = MakeEndpoint("3344");
@@ -212,7 +190,7 @@ class LoopbackViewer {
   FakeView view;
   std::unique_ptr<TZelUDPS> video, discovery;
   std::unique_ptr<TForm1> form;
-  std::string videoPort = FreeLoopbackPort();
+  std::string videoPort = FreePort();
   long videoPackets = 0, discoveryPackets = 0;
   std::map<std::string, long> videoFrom;  // packet events by sender address
   std::function<void(const std::string&)> onDiscoveryPacket;
@@ -221,12 +199,7 @@ class LoopbackViewer {
 
  private:
   std::unique_ptr<TZelUDPS> MakeEndpoint(const char* port) {
-    auto endpoint = std::make_unique<TZelUDPS>(nullptr, EndpointHost{dispatcher, application, adapters});
-    endpoint->BeginLoading();
-    endpoint->SetUDPRxPort(port);
-    endpoint->SetUDPBroadcast(true);
-    endpoint->Loaded();
-    return endpoint;
+    return LoadedEndpoint(EndpointHost{dispatcher, application, adapters}, port);
   }
 };
 

@@ -24,6 +24,7 @@
 #include "formstate/sqlite_user_store.h"
 #include "formstate/store_wait_budget.h"
 #include "formstate/zel_form_sr.h"
+#include "temp_folder.h"
 
 namespace pavorik::testing {
 namespace {
@@ -52,15 +53,7 @@ std::string IntegrityCheck(const std::string& path) {
 
 class StoreFaults : public ::testing::Test {
  protected:
-  StoreFaults() {
-    folder = std::filesystem::temp_directory_path() /
-             ("pavorik-store-faults-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    application.exeName = (folder / "Cam.exe").string();
-  }
-  ~StoreFaults() override { std::filesystem::remove_all(folder); }
+  StoreFaults() { application.exeName = (folder / "Cam.exe").string(); }
 
   // A run of the program: shows the window (restoring its geometry) and closes it
   // (saving it) with the store at path.
@@ -84,7 +77,8 @@ class StoreFaults : public ::testing::Test {
     EXPECT_EQ(form.state, TWindowState::wsNormal);
   }
 
-  std::filesystem::path folder;
+  TempFolder temp;
+  const std::filesystem::path& folder = temp.path();
   FakeApplication application;
 };
 

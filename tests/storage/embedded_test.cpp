@@ -169,7 +169,7 @@ TEST(Mxpack, ListsAndExtractsTheBuiltDescription) {
     EXPECT_EQ(std::string(ratio), item.Ratio());
   }
 
-  test::TempDir dir;
+  test::TempFolder dir;
   const std::string extracted = RunTool(Quote(PAVORIK_MXPACK) + " extract " + Quote(PAVORIK_STORAGE_DESCRIPTION) + " " +
                                         Quote((dir.path() / "out").string()),
                                     &status);

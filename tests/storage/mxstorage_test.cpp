@@ -20,7 +20,7 @@ using test::MemoryOf;
 using test::Pattern;
 using test::SetStored;
 using test::StreamBytes;
-using test::TempDir;
+using test::TempFolder;
 using test::ToBytes;
 
 // zlib's one-shot decompression of a stored form: the 4-byte raw size, then the content.
@@ -376,7 +376,7 @@ class ExtractTest : public ::testing::Test {
     storage.SetOnExtractError([this](TmxStorage&, const std::string& p, const std::string& f) { errors.push_back(p + "|" + f); });
   }
   TmxStorage storage;
-  TempDir dir;
+  TempFolder dir;
   std::vector<std::string> after;
   std::vector<std::string> errors;
 };
@@ -442,7 +442,7 @@ TEST_F(ExtractTest, UnsafeNamesAndMissingFoldersFail) {
 }
 
 TEST(TmxStoredItem, FilesRoundTripAndFailuresLeaveNoFile) {
-  TempDir dir;
+  TempFolder dir;
   const auto source = dir.path() / "folder" / "pic.bmp";
   std::filesystem::create_directories(source.parent_path());
   std::ofstream(source, std::ios::binary) << "BMcontent";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "storage/mxstorage.h"
+#include "temp_folder.h"
 
 namespace pavorik::test {
 
@@ -67,25 +68,6 @@ inline void SetStored(TmxStorage& storage, TmxStoredItem& item, const Bytes& sto
   storage.Loaded();
 }
 
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("pavorik-storage-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing::TempFolder;
 
 }  // namespace pavorik::test

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fake_application.h"
+#include "loopback_endpoint.h"
 #include "platform/queue_dispatcher.h"
 #include "udp/endpoint_thread.h"
 #include "udp/udp_socket.h"
@@ -28,23 +29,6 @@ struct Status {
   std::string desc;
   bool operator==(const Status&) const = default;
 };
-
-inline AdapterList LoopbackAdapters() {
-  AdapterInfo lo;
-  lo.Name = lo.Description = "lo-test";
-  lo.HardwareAddress = {0x02, 0x00, 0x00, 0xAA, 0xBB, 0xCC};
-  lo.IpAddress = "127.0.0.1";
-  lo.IpMask = "255.0.0.0";
-  lo.Gateway = "127.0.0.254";
-  return {0, {lo}};
-}
-
-// A port that was free a moment ago.
-inline std::string FreePort() {
-  UdpSocket probe;
-  probe.Bind("127.0.0.1", "0");
-  return std::to_string(probe.GetLocalSinPort());
-}
 
 // A dispatcher whose calls from other threads fail, once armed, as an allocation can.
 class FailingDispatcher : public QueueDispatcher {

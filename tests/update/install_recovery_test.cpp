@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadFile;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::WriteFile;
 
 // What a folder holds: every file and folder below it, links as "-> target", with each
@@ -61,7 +61,7 @@ class InstallRecoveryTest : public testing::UpdateFixture {
   const Contents newSet = {{"pavorik", "new program"},        {"share", "<folder>"}, {"share/readme.txt", "new readme"},
                            {"notes.txt", "the user's"},       {"lib", "<folder>"},   {"lib/cam", "<folder>"},
                            {"lib/cam/libcam.so.1", "library"}};
-  TempDir program;
+  TempFolder program;
 };
 
 // The install is ended after each of its steps, as by power loss or kill -9. The program
@@ -72,7 +72,7 @@ TEST_F(InstallRecoveryTest, EndedAfterAnyStepTheNextStartRecovers) {
   bool sawOld = false, sawNew = false, completed = false;
   for (int endAfter = 1; endAfter <= 40 && !completed; ++endAfter) {
     SCOPED_TRACE("ended after step " + std::to_string(endAfter));
-    TempDir folder;
+    TempFolder folder;
     InstallOldProgram(folder.path());
     {
       TWebUpdate update(settings);
@@ -162,7 +162,7 @@ TEST_F(InstallRecoveryTest, UnreadableRecordChangesNothing) {
                     "file 0 1 ../outside\nend\n"),
         std::string("PAVORIK-INSTALL 1\nstaging ../elsewhere\nend\n"),
         std::string("PAVORIK-INSTALL 1\nstaging .pavorik-update-abc123\nfile 0 1 pavorik\n")}) {
-    TempDir folder;
+    TempFolder folder;
     InstallOldProgram(folder.path());
     WriteFile(folder.path() / ".pavorik-install", record);
     const Contents before = ContentsOf(folder.path());
@@ -176,7 +176,7 @@ TEST_F(InstallRecoveryTest, UnreadableRecordChangesNothing) {
 // Files go only inside the program folder: a link on the way to a file is refused, never
 // followed, wherever it points.
 TEST_F(InstallRecoveryTest, RefusesLinkedFoldersOnTheWay) {
-  TempDir outside;
+  TempFolder outside;
   struct Case {
     const char* what;
     const char* link;    // a folder link made in the program folder
@@ -189,7 +189,7 @@ TEST_F(InstallRecoveryTest, RefusesLinkedFoldersOnTheWay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir folder;
+    TempFolder folder;
     WriteFile(folder.path() / "pavorik", "old program");
     fs::create_directories(folder.path() / c.link);
     fs::remove(folder.path() / c.link);
@@ -208,7 +208,7 @@ TEST_F(InstallRecoveryTest, RefusesLinkedFoldersOnTheWay) {
 
 // A file that is itself a link is replaced by the new file; what it pointed to is untouched.
 TEST_F(InstallRecoveryTest, ReplacesAFileLinkWithoutFollowingIt) {
-  TempDir outside;
+  TempFolder outside;
   WriteFile(outside.path() / "elsewhere", "not ours");
   InstallOldProgram(program.path());
   fs::create_symlink(outside.path() / "elsewhere", program.path() / "share/readme.txt.link");

@@ -12,18 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace pavorik::testing {
-
-// A temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A certificate authority of the test; its certificate is written to ca.pem in a folder
 // of its own.
@@ -36,7 +27,7 @@ class TestCa {
   void IssueServerCert(const std::string& subjectAltName, std::string& certPem, std::string& keyPem) const;
 
  private:
-  TempDir dir_;
+  TempFolder dir_;
   void* key_ = nullptr;   // EVP_PKEY
   void* cert_ = nullptr;  // X509
 };

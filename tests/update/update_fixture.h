@@ -33,7 +33,7 @@ class UpdateFixture : public ::testing::Test {
     server.SetFile(settings.wizardPath, manifest);
   }
 
-  TempDir userConfig;  // before settings, which keeps its record here
+  TempFolder userConfig;  // before settings, which keeps its record here
   TestCa ca;
   TestHttpsServer server;
   TestSigner signer;

@@ -42,7 +42,7 @@ class UpdateWizardTest : public testing::UpdateFixture {
     return false;
   }
 
-  testing::TempDir program;
+  testing::TempFolder program;
   int restarts = 0;
 };
 

@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::ReadFile;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::TestFile;
 using testing::WriteFile;
 
@@ -33,7 +33,7 @@ class WebUpdateTest : public testing::UpdateFixture {
     WriteFile(program.path() / "notes.txt", "the user's");
   }
 
-  TempDir program;
+  TempFolder program;
 };
 
 TEST_F(WebUpdateTest, NewerVersionOffered) {
@@ -224,7 +224,7 @@ TEST_F(WebUpdateTest, RefusesFilesThatDoNotMatchTheManifest) {
       {"missing", ""},
   };
   for (const auto& c : cases) {
-    TempDir folder;
+    TempFolder folder;
     WriteFile(folder.path() / "pavorik", "old program");
     Offer("1.0.0.4", {{"lib/libcam.so.1", "library"}, {"pavorik", "new program", 0755}});
     if (c.served.empty()) server.SetRaw("/download/korvane_updates/pavorik/pavorik",

@@ -7,6 +7,7 @@
 #include "camsim/simulator.h"
 #include "fake_application.h"
 #include "fake_view.h"
+#include "loopback_endpoint.h"
 #include "platform/queue_dispatcher.h"
 #include "resources/embedded_storage.h"
 #include "udp/endpoint_thread.h"
@@ -18,33 +19,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The viewer's timers at ten times their speed, so the 20-second restart countdown
-// takes two; the endpoints' sockets keep real time.
-class FastClock : public Clock {
- public:
-  std::chrono::milliseconds Now() const override { return real_.Now() * 10; }
-
- private:
-  SteadyClock real_;
-};
-
-std::string FreeLoopbackPort() {
-  UdpSocket probe;
-  probe.Bind("127.0.0.1", "0");
-  return std::to_string(probe.GetLocalSinPort());
-}
-
 TEST(EndToEnd, TwoSimulatedCamerasOnLoopback) {
-  auto clock = std::make_shared<FastClock>();
+  // The viewer's timers at ten times their speed: the restart countdown takes two seconds.
+  auto clock = std::make_shared<ScaledClock>(10);
   auto dispatcher = std::make_shared<QueueDispatcher>(clock);
   auto application = std::make_shared<FakeApplication>();
-  AdapterInfo lo;
-  lo.Name = lo.Description = "lo";
-  lo.IpAddress = "127.0.0.1";
-  lo.IpMask = "255.0.0.0";
-  lo.Gateway = "127.0.0.254";
-  auto adapters = std::make_shared<FixedAdapterSource>(AdapterList{0, {lo}});
-  const std::string videoPort = FreeLoopbackPort();
+  auto adapters = std::make_shared<FixedAdapterSource>(LoopbackAdapters());
+  const std::string videoPort = FreePort();
 
   camsim::CommandLog log;
   SteadyClock cameraClock;
@@ -61,16 +42,8 @@ TEST(EndToEnd, TwoSimulatedCamerasOnLoopback) {
   ASSERT_TRUE(LoadEmbeddedStorage(storage, &error)) << error;
   FakeView view;
   {
-    auto makeEndpoint = [&](const char* port) {
-      auto endpoint = std::make_unique<TZelUDPS>(nullptr, EndpointHost{dispatcher, application, adapters});
-      endpoint->BeginLoading();
-      endpoint->SetUDPRxPort(port);
-      endpoint->SetUDPBroadcast(true);
-      endpoint->Loaded();
-      return endpoint;
-    };
-    auto video = makeEndpoint("3344");
-    auto discovery = makeEndpoint("3346");
+    auto video = LoadedEndpoint(EndpointHost{dispatcher, application, adapters}, "3344");
+    auto discovery = LoadedEndpoint(EndpointHost{dispatcher, application, adapters}, "3346");
     TForm1 form(ViewerHost{dispatcher, application, clock, [] { return std::tm{}; }}, view, *video, *discovery,
                 storage);
     form.FormCreate();

@@ -15,6 +15,7 @@
 #include "scoped_env.h"
 #include "resources/embedded_storage.h"
 #include "storage/mxstorage.h"
+#include "temp_folder.h"
 #include "viewer/form1.h"
 #include "viewer/frame_texts.h"
 
@@ -59,8 +60,6 @@ class ViewerTest : public ::testing::Test {
   ViewerTest() {
     std::string error;
     EXPECT_TRUE(LoadEmbeddedStorage(storage, &error)) << error;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
     application->exeName = (folder / "Pavorik.exe").string();
     ViewerHost host{dispatcher, application, clock, [this] { return localTime; }};
     host.openWizard = [this] { ++wizardsOpened; };
@@ -68,10 +67,7 @@ class ViewerTest : public ::testing::Test {
     form = std::make_unique<TForm1>(host, view, video, discovery, storage);
     form->FormCreate();
   }
-  ~ViewerTest() override {
-    form.reset();
-    std::filesystem::remove_all(folder);
-  }
+  ~ViewerTest() override { form.reset(); }
 
   // START, with both endpoints reporting that they run.
   void StartServers() {
@@ -105,9 +101,8 @@ class ViewerTest : public ::testing::Test {
   FakeView view;
   FakeEndpoint video, discovery;
   TmxStorage storage;
-  std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                 ("pavorik-viewer-" + std::to_string(::getpid()) + "-" +
-                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  TempFolder temp;
+  const std::filesystem::path& folder = temp.path();
   // Snapshots that cannot go beside the program go into the user's pictures folder:
   // never the real one in a test.
   std::filesystem::path home = folder / "home";
