@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Second CI pass: the core and its tests under AddressSanitizer with UBSan,
-# then the endpoint's tests under ThreadSanitizer.
+# Second CI pass: everything but the benchmarks under AddressSanitizer with UBSan (the
+# window's tests on Qt's offscreen platform too), then the threaded tests and the window's
+# under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
