@@ -30,7 +30,10 @@ Recorder::Recorder(std::shared_ptr<Dispatcher> dispatcher, Settings settings, Fa
       header_(std::make_unique<JpegHeaderReader>()),
       thread_([this] { Run(); }) {}
 
-Recorder::~Recorder() {
+Recorder::~Recorder() { Stop(); }
+
+void Recorder::Stop() {
+  if (!thread_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -176,8 +179,8 @@ void Recorder::Fail(const SinkError& error) {
   }
   const std::string name = std::filesystem::path(file_).filename().string();
   const std::string message = "Recording stopped: " + error.text + " (" + name + ")";
-  dispatcher_->Post([handler = std::weak_ptr<FailureHandler>(on_failed_), message] {
-    if (const auto live = handler.lock(); live && *live) (*live)(message);
+  dispatcher_->Post([handler = on_failed_, message] {
+    if (*handler) (*handler)(message);
   });
 }
 

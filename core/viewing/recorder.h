@@ -39,18 +39,23 @@ class Recorder {
     std::function<std::tm()> localTime;   // names the files; called on the writer thread
     SinkFactory createSink = &CreateFileSink;
   };
-  // Owner thread: the recording ended by itself; message says why, for the user.
+  // Owner thread: the recording ended by itself; message says why, for the user. It may
+  // come after the recorder is gone (a failure while stopping), so it must not rely on
+  // the recorder or its owner still being there.
   using FailureHandler = std::function<void(const std::string& message)>;
 
   // Starts the writer thread; the first file is made when the first frame comes.
   Recorder(std::shared_ptr<Dispatcher> dispatcher, Settings settings, FailureHandler onFailed);
-  // Stops: every frame handed over is written, the file completed.
+  // Stops as Stop does.
   ~Recorder();
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
   // Owner thread. Copies the frame for the writer thread; arrival times never go back.
   void AddFrame(std::span<const std::uint8_t> jpeg, std::chrono::milliseconds arrival);
+  // Owner thread. Writes every frame handed over, completes the file and ends the
+  // writer thread; later frames are dropped. Returns once done; idempotent.
+  void Stop();
   // Owner thread. Whether a write failed; later frames are dropped.
   bool Failed() const;
 
@@ -75,7 +80,7 @@ class Recorder {
 
   std::shared_ptr<Dispatcher> dispatcher_;
   Settings settings_;
-  std::shared_ptr<FailureHandler> on_failed_;  // posted reports hold it weakly
+  std::shared_ptr<const FailureHandler> on_failed_;
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
