@@ -7,6 +7,12 @@
 
 namespace pavorik {
 
+// What the display made of a frame.
+struct FrameReport {
+  bool damaged = false;  // rejected by the decoder, or decoded with damage
+  std::chrono::microseconds decodeTime{0};
+};
+
 struct ShownFrame {
   const std::string& camera;  // the sender's address
   std::string_view bytes;     // exactly the datagram's payload
