@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins
   clang libclang-rt-14-dev
   xvfb xauth iproute2
+  ffmpeg
 )
 
 missing=()
