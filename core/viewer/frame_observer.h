@@ -25,8 +25,12 @@ class FrameObserver {
   virtual ~FrameObserver() = default;
   // Window thread, inside the packet event; must return quickly.
   virtual void FrameShown(const ShownFrame& frame) = 0;
-  // Window thread: the video endpoint stopped receiving (the servers stopped).
+  // Window thread: the video endpoint stopped receiving (the servers stopped); the
+  // window shows its own picture from now on.
   virtual void ServersStopped() = 0;
+  // Window thread: the window shows a picture of its own instead of the camera's (the
+  // waiting picture of a restart) until the camera's frames show again.
+  virtual void CameraPictureHidden() = 0;
 };
 
 }  // namespace pavorik

@@ -116,7 +116,10 @@ void ViewerLogic::Handle(Control c, ViewEvent e) {
         case Control::btnGrayscale: f.btnGrayscaleClick(); break;
         case Control::btnColorBars: f.btnColorBarsClick(); break;
         case Control::btnFlipHorizontal: f.btnFlipHorizontalClick(); break;
-        case Control::SpeedButton1: f.SpeedButton1Click(); break;
+        case Control::SpeedButton1:
+          f.SpeedButton1Click();
+          if (f.DisplayPaused && impl_->observer) impl_->observer->CameraPictureHidden();
+          break;
         default: break;
       }
       break;

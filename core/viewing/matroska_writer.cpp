@@ -182,7 +182,8 @@ bool MjpegMatroskaWriter::AddFrame(std::span<const std::uint8_t> jpeg, std::chro
   }
   if (frames_ == 0) first_arrival_ = arrival;
   const auto time_ms = static_cast<std::uint64_t>(std::max(arrival - first_arrival_, std::chrono::milliseconds(0)).count());
-  const std::uint64_t time = std::max(time_ms, last_time_ms_);
+  // Strictly increasing: players may drop a frame that shares its predecessor's time.
+  const std::uint64_t time = frames_ == 0 ? 0 : std::max(time_ms, last_time_ms_ + 1);
   if (!cluster_open_ || time - cluster_time_ms_ >= static_cast<std::uint64_t>(kClusterSpan.count())) {
     if (!StartCluster(time)) {
       error = first_error_;

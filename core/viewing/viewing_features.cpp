@@ -94,7 +94,19 @@ void ViewingFeatures::FrameShown(const ShownFrame& frame) {
   recorder_->AddFrame({bytes, frame.bytes.size()}, clock_->Now());
 }
 
-void ViewingFeatures::ServersStopped() { StopRecording(); }
+void ViewingFeatures::ServersStopped() {
+  StopRecording();
+  CameraPictureHidden();
+}
+
+void ViewingFeatures::CameraPictureHidden() {
+  // Turns belong to the camera's pictures, not to the window's own; the next frame
+  // brings the camera's back.
+  camera_.clear();
+  if (orientation_.IsIdentity()) return;
+  orientation_ = {};
+  display_.SetOrientation(orientation_);
+}
 
 void ViewingFeatures::StartRecording() {
   ShowNotice("");

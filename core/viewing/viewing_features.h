@@ -71,6 +71,7 @@ class ViewingFeatures final : public FrameObserver {
   // --- FrameObserver ---
   void FrameShown(const ShownFrame& frame) override;
   void ServersStopped() override;
+  void CameraPictureHidden() override;
 
  private:
   void StartRecording();

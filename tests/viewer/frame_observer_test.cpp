@@ -22,9 +22,11 @@ class CountingObserver : public FrameObserver {
     }
   }
   void ServersStopped() override { ++stops; }
+  void CameraPictureHidden() override { ++hidden; }
 
   std::vector<Seen> seen;
   int stops = 0;
+  int hidden = 0;
 };
 
 class FrameObserverTest : public ::testing::Test {
@@ -63,6 +65,10 @@ TEST_F(FrameObserverTest, OnlyTheAttachedCamerasShownFramesAreTold) {
   EXPECT_FALSE(observer.seen[0].damaged);
   EXPECT_FALSE(observer.seen[1].damaged);
   EXPECT_TRUE(observer.seen[2].damaged);
+
+  // A restart shows the waiting picture instead of the camera's.
+  logic.Handle(Control::SpeedButton1, ViewEvent::Click);
+  EXPECT_EQ(observer.hidden, 1);
 
   // Stopping the servers: the endpoint's report that it no longer runs.
   logic.Handle(Control::btnSrvStart, ViewEvent::Click);

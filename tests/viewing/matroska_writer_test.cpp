@@ -137,6 +137,16 @@ TEST_F(MatroskaWriterTest, RecordingCutOffAnywhereStillPlays) {
   }
 }
 
+// Frames arriving within one millisecond keep their order in time.
+TEST_F(MatroskaWriterTest, FramesOfTheSameMillisecondStillFollowEachOther) {
+  const auto frames = MakeFrames(320, 240, 4);
+  auto writer = Record(frames, {1000, 1000, 1000, 1040});
+  SinkError error;
+  ASSERT_TRUE(writer->Finish(error)) << error.text;
+  const auto probe = ProbeFile(folder.Save("same.mkv", file));
+  EXPECT_EQ(probe.packet_times_s, (std::vector<double>{0, 0.001, 0.002, 0.040}));
+}
+
 // A full disk fails the frame that does not fit; finishing cuts off its remains, and
 // what was written plays as a complete file.
 TEST_F(MatroskaWriterTest, FullDiskKeepsThePlayableFramesBeforeIt) {

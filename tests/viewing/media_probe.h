@@ -67,7 +67,7 @@ inline Probe ProbeFile(const std::string& path) {
 // ffmpeg's complaints while decoding every frame; empty when each one decoded cleanly.
 inline std::string DecodeErrors(const std::string& path) {
   int status = 0;
-  std::string out = RunCommand("ffmpeg -nostdin -v error -xerror -i '" + path + "' -f null - 2>&1", &status);
+  std::string out = RunCommand("ffmpeg -nostdin -v error -xerror -i '" + path + "' -fps_mode passthrough -f null - 2>&1", &status);
   if (status != 0 && out.empty()) out = "ffmpeg exit status " + std::to_string(status);
   return out;
 }

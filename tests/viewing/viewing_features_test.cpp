@@ -196,6 +196,14 @@ TEST_F(ViewingFeaturesTest, OrientationFollowsTheCameraShown) {
 
   Show("127.0.0.10", "c");
   EXPECT_EQ(display.orientation, (Orientation{90, true}));
+
+  // The window's own pictures (stopped, restarting) are never turned.
+  features->ServersStopped();
+  EXPECT_EQ(display.orientation, Orientation{});
+  Show("127.0.0.10", "d");
+  EXPECT_EQ(display.orientation, (Orientation{90, true}));
+  features->CameraPictureHidden();
+  EXPECT_EQ(display.orientation, Orientation{});
 }
 
 TEST_F(ViewingFeaturesTest, FitAndFullScreenToggleAndEscapeOnlyLeaves) {
