@@ -129,6 +129,10 @@ void Recorder::Write(const QueuedFrame& frame) {
 
 bool Recorder::OpenFile(int width, int height) {
   const std::tm now = settings_.localTime();
+  // The folder may not exist yet (a pictures folder's subfolder); a folder that cannot
+  // be made shows as the file's failure below.
+  std::error_code ignored;
+  std::filesystem::create_directories(settings_.folder, ignored);
   SinkError error;
   std::unique_ptr<RecordingSink> sink;
   std::string path;

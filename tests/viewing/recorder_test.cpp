@@ -91,8 +91,9 @@ TEST_F(RecorderTest, EveryFrameLandsInAFileOfItsSize) {
   EXPECT_TRUE(failures.empty());
 }
 
+// A folder that is not there yet is made.
 TEST_F(RecorderTest, CountsWhatItWroteAndLeftOut) {
-  auto recorder = Start(Settings(folder.path()));
+  auto recorder = Start(Settings(folder.File("Pictures/Pavorik")));
   Feed(*recorder, MakeFrames(64, 48, 7));
   recorder->AddFrame(Bytes("garbage"), clock_ms);
   recorder->Stop();
@@ -100,21 +101,23 @@ TEST_F(RecorderTest, CountsWhatItWroteAndLeftOut) {
   EXPECT_EQ(recorder->FramesWritten(), 7);
   EXPECT_EQ(recorder->FramesSkipped(), 1);
   EXPECT_EQ(recorder->FramesDropped(), 0);
-  EXPECT_EQ(recorder->Files(), std::vector<std::string>{folder.File("20250314_093005_ESP32_CAM_recording.mkv")});
+  EXPECT_EQ(recorder->Files(),
+            std::vector<std::string>{folder.File("Pictures/Pavorik/20250314_093005_ESP32_CAM_recording.mkv")});
   EXPECT_FALSE(recorder->Failed());
 }
 
 // A folder that cannot be written ends the recording at once with the system's reason;
 // later frames are not taken.
 TEST_F(RecorderTest, UnwritableFolderStopsTheRecordingWithTheReason) {
-  auto recorder = Start(Settings(folder.File("missing/folder")));
+  folder.Save("plain-file", {});
+  auto recorder = Start(Settings(folder.File("plain-file/folder")));
   Feed(*recorder, MakeFrames(64, 48, 3));
   recorder->Stop();
   EXPECT_TRUE(recorder->Failed());
   EXPECT_EQ(recorder->FramesWritten(), 0);
   dispatcher->ProcessPending();
   ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0], "Recording stopped: No such file or directory (20250314_093005_ESP32_CAM_recording.mkv)");
+  EXPECT_EQ(failures[0], "Recording stopped: Not a directory (20250314_093005_ESP32_CAM_recording.mkv)");
 }
 
 // A full disk stops the recording with a message; the file keeps every frame that fit,
