@@ -4,6 +4,7 @@
 // the turned or fitted picture, and full screen. The logic is ViewingFeatures; this
 // only shows what it says and passes the user's commands to it.
 #include <QObject>
+#include <QPoint>
 #include <map>
 #include <memory>
 
