@@ -127,8 +127,11 @@ void ViewingControls::ShowMenu(const QPoint& globalPosition) {
   for (const ViewingMenuItem& item : ViewingMenu()) {
     if (item.separatorBefore) menu.addSeparator();
     menu.addAction(actions_[item.command]);
+    // Greyed while it would do nothing; the shortcuts stay on (they do nothing then).
+    actions_[item.command]->setEnabled(features_->Enabled(item.command));
   }
   menu.exec(globalPosition);
+  for (const ViewingMenuItem& item : ViewingMenu()) actions_[item.command]->setEnabled(true);
 }
 
 bool ViewingControls::eventFilter(QObject* watched, QEvent* event) {

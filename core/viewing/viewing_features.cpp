@@ -25,6 +25,7 @@ ViewingFeatures::~ViewingFeatures() {
 }
 
 void ViewingFeatures::Run(ViewingCommand command) {
+  if (!Enabled(command)) return;
   switch (command) {
     case ViewingCommand::ToggleRecording:
       if (recorder_) StopRecording();
@@ -49,6 +50,15 @@ void ViewingFeatures::Run(ViewingCommand command) {
     case ViewingCommand::RotateClockwise: Turn(orientation_.Rotated(90)); break;
     case ViewingCommand::RotateCounterClockwise: Turn(orientation_.Rotated(-90)); break;
     case ViewingCommand::ToggleMirror: Turn(orientation_.WithMirror(!orientation_.mirrored)); break;
+  }
+}
+
+bool ViewingFeatures::Enabled(ViewingCommand command) const {
+  switch (command) {
+    case ViewingCommand::RotateClockwise:
+    case ViewingCommand::RotateCounterClockwise:
+    case ViewingCommand::ToggleMirror: return !camera_.empty();
+    default: return true;
   }
 }
 
@@ -156,7 +166,7 @@ void ViewingFeatures::UpdateStatistics() {
 void ViewingFeatures::Turn(Orientation orientation) {
   orientation_ = orientation;
   display_.SetOrientation(orientation_);
-  if (!camera_.empty() && settings_.orientations) settings_.orientations->Save(camera_, orientation_);
+  if (settings_.orientations) settings_.orientations->Save(camera_, orientation_);
 }
 
 }  // namespace pavorik

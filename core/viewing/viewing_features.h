@@ -62,6 +62,8 @@ class ViewingFeatures final : public FrameObserver {
   void Run(ViewingCommand command);
   // Whether a checkable menu item is on.
   bool Checked(ViewingCommand command) const;
+  // Whether the command does anything now: turns need a camera's pictures on show.
+  bool Enabled(ViewingCommand command) const;
   // The window goes away: a recording is completed, full screen left.
   void Close();
 

@@ -52,6 +52,8 @@ class ViewingControlsTest : public ::testing::Test {
     window.SetPicture(picture);
     window.SetWidth(Control::pnlBackground, 64);
     window.SetHeight(Control::pnlBackground, 32);
+    // As the logic tells it: the picture is a camera's.
+    controls->Features().FrameShown({camera, "", false, {}});
   }
   ~ViewingControlsTest() override {
     controls.reset();
@@ -71,6 +73,7 @@ class ViewingControlsTest : public ::testing::Test {
   QApplication& app = TestApp();
   std::shared_ptr<QtDispatcher> dispatcher = std::make_shared<QtDispatcher>();
   MainWindow window;
+  const std::string camera = "127.0.0.10";
   Picture picture;
   std::unique_ptr<ViewingControls> controls;
 };

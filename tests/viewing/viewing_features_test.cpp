@@ -182,7 +182,12 @@ TEST_F(ViewingFeaturesTest, StatisticsUpdateTwiceASecondOnlyWhileShown) {
 // was left.
 TEST_F(ViewingFeaturesTest, OrientationFollowsTheCameraShown) {
   orientations->stored["127.0.0.11"] = {180, false};
+  // No camera's pictures yet: nothing to turn.
+  EXPECT_FALSE(features->Enabled(ViewingCommand::RotateClockwise));
+  features->Run(ViewingCommand::RotateClockwise);
+  EXPECT_EQ(display.orientation, Orientation{});
   Show("127.0.0.10", "a");
+  EXPECT_TRUE(features->Enabled(ViewingCommand::RotateClockwise));
   features->Run(ViewingCommand::RotateClockwise);
   features->Run(ViewingCommand::ToggleMirror);
   EXPECT_EQ(display.orientation, (Orientation{90, true}));
