@@ -15,6 +15,7 @@ for arg in "$@"; do [ "$arg" = "--quick" ] && min_time=0.05; done
 
 echo "== micro benchmarks =="
 build-bench/bin/frame_micro_bench --benchmark_min_time="$min_time"
+build-bench/bin/viewing_bench --benchmark_min_time="$min_time"
 echo
 echo "== frame path, end to end =="
 if ! command -v gst-launch-1.0 >/dev/null; then

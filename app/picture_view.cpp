@@ -23,12 +23,14 @@ void PictureView::SetPicture(const Picture& picture) {
   if (size() != image_.size())
     resize(image_.size());
   pacer_.Update(rect());
+  if (OnPictureChanged) OnPictureChanged();
 }
 
 void PictureView::ClearPicture() {
   image_ = QImage();
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   update();
+  if (OnPictureChanged) OnPictureChanged();
 }
 
 void PictureView::paintEvent(QPaintEvent* event) {

@@ -3,6 +3,7 @@
 // wrapped in a QImage without copying; Qt's backing store does the double buffering.
 #include <QImage>
 #include <QWidget>
+#include <functional>
 
 #include "app/repaint_pacer.h"
 #include "viewer/view.h"
@@ -19,6 +20,8 @@ class PictureView : public QWidget {
   void ClearPicture();
   // What is shown now (a view of the owner's buffer; null when cleared).
   const QImage& Image() const { return image_; }
+  // After each SetPicture and ClearPicture, for a view that shows the picture otherwise.
+  std::function<void()> OnPictureChanged;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

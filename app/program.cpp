@@ -95,6 +95,9 @@ Program::Program(ProgramConfig config) {
                                          config.update,
                                          [this, settings = config.update] { ExecuteUpdateWizard(window_.get(), settings); });
   Wire();
+  viewing_ = std::make_unique<ViewingControls>(*window_, dispatcher_,
+                                               MakeViewingSettings(*application_, *zelFormSR1_, *window_));
+  logic_->SetFrameObserver(&viewing_->Features());
   logic_->ShowStartPictures();
 
   // Reading ends: each component hooks the form's events over the form's own handlers.
@@ -139,6 +142,9 @@ void Program::Finish() {
     }
   }
   application_->SetTerminated();
+  // A recording still open is completed; the store then saves the normal geometry.
+  logic_->SetFrameObserver(nullptr);
+  viewing_.reset();
   // Destruction: the store saves the geometry while the window still exists.
   window_->FireDestroy();
   // The store gives the form's handlers back; then nothing may reach the logic.

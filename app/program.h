@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/qt_application.h"
 #include "app/qt_dispatcher.h"
+#include "app/viewing_controls.h"
 #include "formstate/zel_form_sr.h"
 #include "viewer/viewer_logic.h"
 #include "udp/adapter_source.h"
@@ -58,6 +59,7 @@ class Program {
   TZelFormSR& ZelFormSR1() { return *zelFormSR1_; }
   QtDispatcher& Dispatcher() { return *dispatcher_; }
   QtApplication& App() { return *application_; }
+  ViewingControls& Viewing() { return *viewing_; }
 
  private:
   void Wire();
@@ -69,6 +71,7 @@ class Program {
   std::unique_ptr<TZelUDPS> zelUDPS2_;
   std::unique_ptr<TZelFormSR> zelFormSR1_;
   std::unique_ptr<ViewerLogic> logic_;  // TForm1 and mxStorage1
+  std::unique_ptr<ViewingControls> viewing_;  // recording, statistics, fit, full screen, turns
   bool finished_ = false;
 };
 

@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth iproute2
   locales desktop-file-utils appstream dpkg-dev
+  ffmpeg
 )
 
 missing=()

@@ -17,6 +17,7 @@
 #include "viewer/update_check.h"
 #include "update/web_update.h"
 #include "viewer/camera_list.h"
+#include "viewer/frame_observer.h"
 #include "viewer/frame_preparer.h"
 #include "viewer/jpeg_decoder.h"
 #include "viewer/standard_error.h"
@@ -107,6 +108,8 @@ class TForm1 {
   bool ResizePending = false;
   int RxCounter = 0;
   int RebootStep = 0;
+  // What became of the last frame given to ShowFrame, for the live statistics.
+  FrameReport LastFrameReport;
 
   Timer& Timer1() { return *FTimer1; }
   Timer& Timer2() { return *FTimer2; }

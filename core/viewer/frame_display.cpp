@@ -1,5 +1,6 @@
 // Every datagram of the video endpoint: list marks, the watchdog, the status texts,
 // the decoded picture with the area fitted to it, and snapshots.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,7 @@ bool TForm1::IsExpectedSender(const std::string& peer) const {
 }
 
 bool TForm1::ShowFrame(std::string_view Data) {
+  LastFrameReport = {};
   if (SnapshotPending) {
     if (!SaveSnapshot(Data)) return false;
     SnapshotPending = false;
@@ -69,13 +71,19 @@ bool TForm1::ShowFrame(std::string_view Data) {
   }
   switch (FPreparer->TakeClaimed(FPicture)) {
     case FramePreparer::Outcome::kPicture:
+      LastFrameReport.decodeTime = FPreparer->ClaimedDecodeTime();
       break;
     case FramePreparer::Outcome::kRejected:
+      LastFrameReport.damaged = true;
       return false;
     case FramePreparer::Outcome::kNone: {
       std::string error;
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(Data.data());
-      if (!FDecoder.Decode({bytes, Data.size()}, FPicture, error)) return false;
+      const auto started = std::chrono::steady_clock::now();
+      const bool decoded = FDecoder.Decode({bytes, Data.size()}, FPicture, error);
+      LastFrameReport = {!decoded || FDecoder.LastDecodeDamaged(), std::chrono::duration_cast<std::chrono::microseconds>(
+                                                                      std::chrono::steady_clock::now() - started)};
+      if (!decoded) return false;
       break;
     }
   }

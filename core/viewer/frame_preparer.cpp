@@ -16,7 +16,10 @@ void FramePreparer::Prepare(const std::string& bytes, const std::string& peerIP)
   std::string error;
   try {
     const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (!decoder_.Decode({begin, bytes.size()}, picture_, error)) outcome_ = Outcome::kRejected;
+    const auto started = std::chrono::steady_clock::now();
+    const bool decoded = decoder_.Decode({begin, bytes.size()}, picture_, error);
+    decode_time_ = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    if (!decoded) outcome_ = Outcome::kRejected;
     // A damaged frame shows the previous frame where it lacks data; only the window's
     // own buffer holds that frame, so such a frame is decoded there again.
     else if (!decoder_.LastDecodeDamaged()) outcome_ = Outcome::kPicture;
@@ -36,6 +39,7 @@ void FramePreparer::Claim(const std::string& bytes) {
   const bool same = outcome_ != Outcome::kNone && data_ == bytes.data() && size_ == bytes.size();
   claimed_ = same ? outcome_ : Outcome::kNone;
   claimed_generation_ = generation_;
+  claimed_decode_time_ = same ? decode_time_ : std::chrono::microseconds(0);
   outcome_ = Outcome::kNone;
 }
 
@@ -46,6 +50,11 @@ FramePreparer::Outcome FramePreparer::TakeClaimed(Picture& shown) {
   if (generation_ != claimed_generation_) return Outcome::kNone;
   if (outcome == Outcome::kPicture) std::swap(shown, picture_);
   return outcome;
+}
+
+std::chrono::microseconds FramePreparer::ClaimedDecodeTime() {
+  std::lock_guard lock(mutex_);
+  return claimed_decode_time_;
 }
 
 }  // namespace pavorik

@@ -4,6 +4,7 @@
 // prepared picture only for the very bytes it was decoded from, only once, and only
 // when the whole picture decoded; in every other case it decodes the frame itself, so
 // what the window shows is the same either way.
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -37,6 +38,8 @@ class FramePreparer : public PacketPreparer {
   // picture has been swapped into shown, whose old buffer is reused for a later frame;
   // the caller shows it at once. Each claim is taken once.
   Outcome TakeClaimed(Picture& shown);
+  // Window thread: how long the claimed frame's decode took on the receive thread.
+  std::chrono::microseconds ClaimedDecodeTime();
 
  private:
   std::mutex mutex_;
@@ -45,6 +48,7 @@ class FramePreparer : public PacketPreparer {
   // What the last Prepare made of which bytes (compared by address and size: the
   // endpoint hands the very buffer it prepared to the packet event).
   Outcome outcome_ = Outcome::kNone;
+  std::chrono::microseconds decode_time_{0};
   const char* data_ = nullptr;
   std::size_t size_ = 0;
   std::uint64_t generation_ = 0;
@@ -52,6 +56,7 @@ class FramePreparer : public PacketPreparer {
   // The claim of the current packet event.
   Outcome claimed_ = Outcome::kNone;
   std::uint64_t claimed_generation_ = 0;
+  std::chrono::microseconds claimed_decode_time_{0};
 };
 
 }  // namespace pavorik

@@ -32,6 +32,26 @@ struct ViewerLogic::Impl {
     ViewerHost host{std::move(dispatcher), std::move(app), std::make_shared<SteadyClock>(), &LocalTimeNow,
                     std::move(update), std::move(openWizard)};
     Form1 = std::make_unique<TForm1>(std::move(host), theView, udps1, udps2, mxStorage1);
+    WatchVideoEndpoint(udps1);
+  }
+
+  // After the logic's own handlers: a frame from the attached camera while the display
+  // runs has been through ShowFrame.
+  void WatchVideoEndpoint(UdpEndpoint& video) {
+    video.OnGetPacketUDP = [this, show = std::move(video.OnGetPacketUDP)](
+                               TObject* sender, const std::string& packet, const std::string& hex,
+                               const std::string& peer, const std::string& port, std::string& response) {
+      show(sender, packet, hex, peer, port, response);
+      if (observer && peer == Form1->CamIP && !Form1->DisplayPaused) {
+        const FrameReport& report = Form1->LastFrameReport;
+        observer->FrameShown({peer, packet, report.damaged, report.decodeTime});
+      }
+    };
+    video.OnUDPStatus = [this, status = std::move(video.OnUDPStatus)](TObject* sender, bool active, int error,
+                                                                      const std::string& text) {
+      status(sender, active, error, text);
+      if (observer && !active) observer->ServersStopped();
+    };
   }
 
   std::shared_ptr<Application> application;
@@ -39,6 +59,7 @@ struct ViewerLogic::Impl {
   TmxStorage mxStorage1;
   std::unique_ptr<TForm1> Form1;
   Picture startPicture;  // the idle wallpaper until the logic shows a picture of its own
+  FrameObserver* observer = nullptr;
 };
 
 ViewerLogic::ViewerLogic(std::shared_ptr<Dispatcher> dispatcher, std::shared_ptr<Application> app, MainView& view,
@@ -68,6 +89,8 @@ void ViewerLogic::ShowStartPictures() {
   }
 }
 
+void ViewerLogic::SetFrameObserver(FrameObserver* observer) { impl_->observer = observer; }
+
 void ViewerLogic::FormCreate() { impl_->Form1->FormCreate(); }
 void ViewerLogic::FormCloseQuery(TObject* Sender, bool& CanClose) { impl_->Form1->FormCloseQuery(Sender, CanClose); }
 void ViewerLogic::FormResize() { impl_->Form1->FormResize(); }
@@ -93,7 +116,10 @@ void ViewerLogic::Handle(Control c, ViewEvent e) {
         case Control::btnGrayscale: f.btnGrayscaleClick(); break;
         case Control::btnColorBars: f.btnColorBarsClick(); break;
         case Control::btnFlipHorizontal: f.btnFlipHorizontalClick(); break;
-        case Control::SpeedButton1: f.SpeedButton1Click(); break;
+        case Control::SpeedButton1:
+          f.SpeedButton1Click();
+          if (f.DisplayPaused && impl_->observer) impl_->observer->CameraPictureHidden();
+          break;
         default: break;
       }
       break;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "viewer/frame_observer.h"
 #include "viewer/view_event.h"
 #include "platform/application.h"
 #include "platform/component.h"
@@ -36,6 +37,10 @@ class ViewerLogic {
   void FormResize();
   // A control's event, to its handler.
   void Handle(Control c, ViewEvent e);
+
+  // Told of each frame of the attached camera that went through the display, and of
+  // the video endpoint stopping; null for none. It must outlive the logic or be unset.
+  void SetFrameObserver(FrameObserver* observer);
 
  private:
   struct Impl;
