@@ -7,7 +7,7 @@ namespace pavorik {
 
 PictureView::PictureView(QWidget* parent) : QWidget(parent) {
   setObjectName("imgCam");
-  // Every pixel is painted when a picture is shown: Qt need not clear behind it.
+  // No picture yet: Qt clears behind the widget until one is shown.
   setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
@@ -19,6 +19,7 @@ void PictureView::SetPicture(const Picture& picture) {
   }
   // BGRX in memory is Format_RGB32 on a little-endian machine: a view, not a copy.
   image_ = QImage(picture.pixels.data(), picture.width, picture.height, picture.Stride(), QImage::Format_RGB32);
+  // Every pixel is painted when a picture is shown: Qt need not clear behind it.
   setAttribute(Qt::WA_OpaquePaintEvent, true);
   if (size() != image_.size())
     resize(image_.size());

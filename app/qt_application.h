@@ -17,7 +17,6 @@ class QtApplication : public Application {
   // The window message boxes are centred on; may stay null.
   void SetMainWindow(QWidget* window) { main_window_ = window; }
   // Caption of the plain message boxes (the application's title).
-  void SetTitle(std::string title) { title_ = std::move(title); }
 
   void ShowMessage(const std::string& text) override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;

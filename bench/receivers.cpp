@@ -254,7 +254,7 @@ int RunOursMinimal(const std::string& port) {
 }
 
 #ifdef PAVORIK_BENCH_QT
-// Messages are kept, never shown: a modal box would stop the run.
+// Messages go to standard error, never to a box: a modal box would stop the run.
 class QuietQtApplication : public QtApplication {
  public:
   void ShowMessage(const std::string& text) override { std::cerr << "message: " << text << std::endl; }

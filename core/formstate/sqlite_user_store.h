@@ -1,9 +1,10 @@
 #pragma once
 // The per-user store kept in an SQLite database file. Every write is one transaction, so
 // a crash or a second program writing at the same time loses nothing. A database that
-// cannot be opened, stays locked past the wait budget, carries a newer schema, belongs
-// to someone else or is no database at all is never changed: reads report Failed (their
-// callers fall back to defaults) and writes return false.
+// cannot be opened, stays locked past the wait budget, carries a newer schema or belongs
+// to someone else is never changed: reads report Failed (their callers fall back to
+// defaults) and writes return false. A damaged file (or one that is no database) is set
+// aside for the user to inspect, and a write starts a fresh store.
 #include <chrono>
 #include <memory>
 #include <string>

@@ -76,11 +76,9 @@ class TmxStoredItem : public TObject {
   void Assign(const TObject& Source);
 
   const std::string& Name() const { return FName; }
-  const std::string& DisplayName() const { return FName; }
   // Fails with EmxStorageError "Duplicated stored item name" when another item of the
   // collection has Value, ignoring letter case; a change of letter case alone is ignored.
   void SetName(const std::string& Value);
-  void SetDisplayName(const std::string& Value) { SetName(Value); }
 
   const std::string& FileName() const { return FFileName; }
   // Takes effect only while the storage is loading.
@@ -106,6 +104,7 @@ class TmxStoredItem : public TObject {
   // Fails with EReadError when the block is cut short or its count is negative.
   void ReadStoredItem(TStream& Reader);
 
+  // Never raised: kept for stored descriptions that name a handler for it.
   const TNotifyEvent& OnCreate() const { return FOnCreate; }
   void SetOnCreate(TNotifyEvent v) { FOnCreate = std::move(v); }
   const TNotifyEvent& OnDestroy() const { return FOnDestroy; }

@@ -73,7 +73,6 @@ void TPropertyWriter::WriteIdent(std::string_view ident) {
   WriteShortString(ident);
 }
 
-void TPropertyWriter::WriteBoolean(bool value) { WriteValue(value ? TValueType::vaTrue : TValueType::vaFalse); }
 
 void TPropertyWriter::WriteBinary(const std::function<void(TStream&)>& body) {
   TMemoryStream block;
@@ -183,16 +182,6 @@ std::string TPropertyReader::ReadIdent() {
     Fail("Identifier expected");
   }
   return ReadShortString();
-}
-
-bool TPropertyReader::ReadBoolean() {
-  switch (ReadValue()) {
-    case TValueType::vaFalse: return false;
-    case TValueType::vaTrue: return true;
-    default:
-      --FPos;
-      Fail("Boolean value expected");
-  }
 }
 
 std::span<const std::uint8_t> TPropertyReader::ReadBinary() {

@@ -56,7 +56,6 @@ class TPropertyWriter {
   void WriteInteger(std::int64_t value);  // the smallest integer type that holds value
   void WriteString(std::string_view text);
   void WriteIdent(std::string_view ident);
-  void WriteBoolean(bool value);
   // Collects what body writes, then writes the binary tag, the count and the bytes.
   void WriteBinary(const std::function<void(TStream&)>& body);
   void WriteCollectionStart() { WriteValue(TValueType::vaCollection); }
@@ -87,7 +86,6 @@ class TPropertyReader {
   std::int32_t ReadInteger32();
   std::string ReadString();
   std::string ReadIdent();
-  bool ReadBoolean();
   // The bytes of a binary value, which stay valid as long as the input does.
   std::span<const std::uint8_t> ReadBinary();
   void ReadCollectionStart();

@@ -60,7 +60,6 @@ class TDecompressionStream : public TStream {
   // fewer bytes than asked only at the end of the zlib stream.
   std::size_t Read(void* buffer, std::size_t count) override;
   // True once the zlib stream's end and its checksum have been read.
-  bool Ended() const { return FEnded; }
 
   std::int64_t Size() const override { return -1; }
   std::int64_t Position() const override { return FTotalOut; }

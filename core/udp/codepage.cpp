@@ -8,8 +8,6 @@
 namespace pavorik {
 namespace {
 
-// One converter per thread and direction: iconv handles carry state and are not
-// safe to share between threads.
 // Length of the UTF-8 sequence at text, or 1 when it is malformed.
 std::size_t Utf8SequenceLength(const char* text, std::size_t left) {
   const auto lead = static_cast<unsigned char>(text[0]);
@@ -64,6 +62,8 @@ class Converter {
 
 }  // namespace
 
+// One converter per thread and direction: iconv handles carry state and are not safe to
+// share between threads.
 std::string ConvertWin1250toUTF8(std::string_view value) {
   thread_local Converter converter("UTF-8", "CP1250");
   return converter.Convert(value);

@@ -43,7 +43,6 @@ class EndpointShared {
     dispatcher_->Invoke([&] { application_->ShowMessage(text); });
   }
 
-  Dispatcher& dispatcher() { return *dispatcher_; }
   Application& application() { return *application_; }
   // Any thread.
   const Clock& clock() const { return *clock_; }

@@ -57,8 +57,8 @@ TUDPThread::~TUDPThread() {
 
 void TUDPThread::Stop() {
   F_STOP = true;
-  // Without the wake-up the thread would notice only at the end of its 10 ms poll,
-  // and a busy machine could make the owner's short wait give up on it.
+  // An idle thread waits up to a second for a datagram: without the wake-up the
+  // owner's short wait for its end would give up on it.
   // If the write fails, the thread still ends at its next poll.
   const std::uint64_t one = 1;
   if (stop_event_ >= 0 && ::write(stop_event_, &one, sizeof one) < 0) return;

@@ -106,7 +106,7 @@ void TZelUDPS::OwnerFormClose(TObject* Sender, TCloseAction& Action) {
 void TZelUDPS::SetUDPActive(bool value) {
   if (Designing() || value == FUDPActive) return;
   if (value) {
-    if (FUDPThread) return;  // still ending: a new start waits for its notice
+    if (FUDPThread) return;  // still ending (a failed bind): start again after its status report
     FUDPThread = std::make_shared<TUDPThread>(FShared, FUDPLocalIP, FUDPRxPort);
     FUDPActive = true;
     FUDPThread->Start();

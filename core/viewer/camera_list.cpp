@@ -34,6 +34,17 @@ std::size_t ValidSequenceLength(std::string_view text) {
   return length;
 }
 
+// Collation keys run to several times their text's length: an answer of many kilobytes
+// is sorted by its start, far beyond any camera's address.
+constexpr std::size_t kSortedBytes = 256;
+
+std::string CamSortKey(const std::string& address) {
+  std::string lower = address.substr(0, kSortedBytes);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::use_facet<std::collate<char>>(std::locale()).transform(lower.data(), lower.data() + lower.size());
+}
+
 }  // namespace
 
 std::string ShownText(std::string_view bytes) {
@@ -42,7 +53,7 @@ std::string ShownText(std::string_view bytes) {
   shown.reserve(bytes.size());
   while (!bytes.empty()) {
     const std::size_t length = ValidSequenceLength(bytes);
-    if (length == 0) {
+    if (length == 0 || static_cast<unsigned char>(bytes[0]) < 0x20 || bytes[0] == 0x7F) {
       shown += kReplacement;
       bytes.remove_prefix(1);
     } else {
@@ -53,17 +64,17 @@ std::string ShownText(std::string_view bytes) {
   return shown;
 }
 
-std::string CamSortKey(const std::string& address) {
-  std::string lower = address;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return std::use_facet<std::collate<char>>(std::locale()).transform(lower.data(), lower.data() + lower.size());
+int CompareCamTexts(const std::string& address1, const std::string& address2) {
+  const int byKey = CamSortKey(address1).compare(CamSortKey(address2));
+  return byKey != 0 ? byKey : address1.compare(address2);
 }
 
 int CameraList::InsertPosition(const std::string& address) const {
-  const std::string key = CamSortKey(address);
-  const auto at = std::upper_bound(rows_.begin(), rows_.end(), key,
-                                   [](const std::string& k, const Row& row) { return k < row.key; });
+  const Row row{address, CamSortKey(address)};
+  const auto at = std::upper_bound(rows_.begin(), rows_.end(), row, [](const Row& a, const Row& b) {
+    const int byKey = a.key.compare(b.key);
+    return byKey != 0 ? byKey < 0 : a.address < b.address;
+  });
   return static_cast<int>(at - rows_.begin());
 }
 

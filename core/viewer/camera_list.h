@@ -11,13 +11,13 @@
 namespace pavorik {
 
 // The text as a window shows it: valid UTF-8, each byte that starts no valid sequence
-// replaced by U+FFFD, so that two answers that look the same are the same row.
+// and each control character replaced by U+FFFD, so that two answers that look the same
+// are the same row.
 std::string ShownText(std::string_view bytes);
 
-// The key by which rows sort: the text lower-cased and transformed by the program's
-// locale's collation, so that comparing keys compares the texts case-insensitively
-// and locale-aware.
-std::string CamSortKey(const std::string& address);
+// The order of rows: case-insensitive and locale-aware, as the texts' sort keys compare;
+// texts whose first 256 bytes collate equal fall back to their bytes.
+int CompareCamTexts(const std::string& address1, const std::string& address2);
 
 class CameraList {
  public:
@@ -33,7 +33,7 @@ class CameraList {
  private:
   struct Row {
     std::string address;
-    std::string key;
+    std::string key;  // of the first 256 bytes only
   };
   std::vector<Row> rows_;
   std::unordered_set<std::string> listed_;

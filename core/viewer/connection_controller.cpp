@@ -123,7 +123,7 @@ void TForm1::ClearCamList() {
 }
 
 int TForm1::CompareCamItems(const std::string& address1, const std::string& address2) {
-  return CamSortKey(address1).compare(CamSortKey(address2));
+  return CompareCamTexts(address1, address2);
 }
 
 void TForm1::Button3Click() {
@@ -202,8 +202,10 @@ void TForm1::SpeedButton1Click() {
   ClearCamList();
   LastSenderIP = "*";
   DisplayPaused = true;
-  RebootCamIP = CamIP;
-  SendToCam(kBoardRestart);
+  // A camera whose frames stopped (the watchdog let it go, the usual reason to restart
+  // it) is still the one the user attached: it is the one restarted and re-attached.
+  RebootCamIP = CamIP.empty() ? RequestedCamIP : CamIP;
+  ZelUDPS1.UDPServerSendTo(RebootCamIP, kCameraPort, kBoardRestart);
   LoadStoredPicture("cam_wallpaper_reboot");
   FTimer2->SetEnabled(true);
   FView.SetWidth(Control::pnlBackground, 640);

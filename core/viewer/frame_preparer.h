@@ -1,9 +1,9 @@
 #pragma once
 // Decodes the video endpoint's frames on its receive thread, just before their packet
 // event, so that the window's thread only swaps the picture in. The event uses a
-// prepared picture only for the very bytes it was decoded from, only once, and only
-// when the whole picture decoded; in every other case it decodes the frame itself, so
-// what the window shows is the same either way.
+// prepared picture only for the very bytes it was decoded from, and only once. A frame
+// the receive thread rejected is taken as rejected; one it did not decode whole, the
+// event decodes itself, so what the window shows is the same either way.
 #include <chrono>
 #include <cstdint>
 #include <mutex>

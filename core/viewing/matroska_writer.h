@@ -40,7 +40,6 @@ class MjpegMatroskaWriter {
   bool Finish(SinkError& error);
 
   int FrameCount() const { return frames_; }
-  std::uint64_t BytesWritten() const { return sink_ ? sink_->Size() : 0; }
 
  private:
   struct CuePoint {

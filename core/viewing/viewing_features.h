@@ -68,7 +68,6 @@ class ViewingFeatures final : public FrameObserver {
   void Close();
 
   bool Recording() const { return recorder_ != nullptr; }
-  Orientation CurrentOrientation() const { return orientation_; }
 
   // --- FrameObserver ---
   void FrameShown(const ShownFrame& frame) override;

@@ -297,6 +297,20 @@ TEST_F(Connections, RestartedCameraIsShownWhenItsAnswerIsLost) {
   EXPECT_EQ(view.picturesShown, shown + 1);
 }
 
+// A camera whose frames stopped (the watchdog let it go) is the one a restart restarts
+// and re-attaches: the camera the user attached.
+TEST_F(Connections, RestartAfterTheWatchdogRestartsTheAttachedCamera) {
+  StartServers();
+  Attach("192.168.1.30");
+  Frame(MakeJpeg(64, 48), "192.168.1.30");
+  dispatcher->RunFor(2000ms);
+  ASSERT_EQ(form->CamIP, "");
+  form->SpeedButton1Click();
+  EXPECT_EQ(video.serverSends.back(), (FakeEndpoint::Send{"192.168.1.30", "3355", "RESET_ESP32"}));
+  dispatcher->RunFor(21000ms);
+  EXPECT_EQ(video.clientSends.back(), (FakeEndpoint::Send{"192.168.1.30", "3355", "ATTACH_TO_IP:192.168.1.20"}));
+}
+
 // A camera that answers after the first tick is re-attached at the next tick.
 TEST_F(Connections, RestartEndsEarlyWhenTheCameraAnswers) {
   StartServers();

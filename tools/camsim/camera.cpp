@@ -59,7 +59,6 @@ void Camera::Receive(std::string_view datagram, const std::string& peer_ip, int 
   log_.Datagram(config_.address, peer_ip, peer_port, datagram, outcome);
   if (!answer_.empty()) {
     if (!transport_.SendTo(peer_ip, peer_port, answer_)) {
-      ++send_failures_;
       log_.Event(config_.address, "the answer to " + peer_ip + ":" + std::to_string(peer_port) + " could not be sent");
     }
     answer_.clear();
@@ -213,7 +212,8 @@ bool Camera::Poll() {
   last_frame_error_.clear();
   for (const Viewer& v : viewers_) {
     faults_.Deliver(frame, [&](std::string_view datagram) {
-      if (!transport_.SendTo(v.ip, v.port, datagram)) ++send_failures_;
+      // A frame that cannot leave is lost, as over the air.
+      transport_.SendTo(v.ip, v.port, datagram);
     });
   }
   return true;

@@ -64,10 +64,7 @@ class Camera {
   bool Restarting() const;
   const PictureSettings& Settings() const { return settings_; }
   const std::vector<Viewer>& Viewers() const { return viewers_; }
-  std::uint64_t FramesMade() const { return frames_; }
-  std::uint64_t SendFailures() const { return send_failures_; }
   const FaultCounts& Faults() const { return faults_.Counts(); }
-  const FrameMaker& Maker() const { return maker_; }
   const CameraConfig& Config() const { return config_; }
 
  private:
@@ -91,7 +88,6 @@ class Camera {
   std::uint64_t frames_ = 0;               // since start or the last restart
   std::chrono::milliseconds pace_start_{0};  // when the frame pace_frames_ 0 was due
   std::uint64_t pace_frames_ = 0;
-  std::uint64_t send_failures_ = 0;
   std::string last_frame_error_;
   std::string answer_;  // the discovery answer to send once the command is logged
 };

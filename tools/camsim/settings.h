@@ -19,7 +19,7 @@ struct PictureSettings {
   int resolution = 1;  // index into kFrameSizes
   int quality = 12;    // camera JPEG quality: lower number, better picture
   WhiteBalance white_balance = WhiteBalance::kAuto;
-  int saturation = 0;  // -2 to 2, as the four below
+  int saturation = 0;  // -2 to 2, as the three below
   int contrast = 0;
   int brightness = 0;
   int sharpness = 0;
