@@ -22,9 +22,8 @@ AdapterList DemoAdapters() {
 DemoCameras::DemoCameras(DemoCameraConfig config)
     : config_(std::move(config)), clock_(std::make_unique<SteadyClock>()) {
   if (config_.logCommands)
-    log_ = std::make_unique<camsim::CommandLog>([](const std::string& line) {
-      std::fprintf(stderr, "%s\n", line.c_str());
-    });
+    log_ = std::make_unique<camsim::CommandLog>(
+        [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
   else
     log_ = std::make_unique<camsim::CommandLog>();
 }

@@ -136,7 +136,8 @@ class RowColorDelegate : public QStyledItemDelegate {
  public:
   RowColorDelegate(QObject* parent, MainView& view) : QStyledItemDelegate(parent), view_(view) {}
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (index.column() > 0 && view_.OnListRowColor) painter->fillRect(option.rect, C(view_.OnListRowColor(index.row())));
+    if (index.column() > 0 && view_.OnListRowColor)
+      painter->fillRect(option.rect, C(view_.OnListRowColor(index.row())));
     QStyledItemDelegate::paint(painter, option, index);
   }
 
@@ -173,15 +174,30 @@ MainWindow::MainWindow() : QMainWindow(nullptr), TForm(nullptr) {
 void MainWindow::SetTabOrder() {
   // As the window reads: the server group, the picture buttons, the second row, the
   // picture options on the right, then the camera list, the picture and the status bar.
-  const Control order[] = {Control::ComboBox1,    Control::edLocalRxPort, Control::btnSrvStart,
-                           Control::btnFlash,     Control::btnSnapshot,   Control::btnGrayscale,
-                           Control::btnColorBars, Control::btnFlipHorizontal,
-                           Control::cbResolution, Control::Button1,       Control::cbWhiteBalance,
-                           Control::Button2,      Control::SpeedButton1,  Control::Button4,
-                           Control::tBar,         Control::rbSaturation,  Control::rbContrast,
-                           Control::rbBrightness, Control::rbSharpness,   Control::rbJpegQuality,
+  const Control order[] = {Control::ComboBox1,
+                           Control::edLocalRxPort,
+                           Control::btnSrvStart,
+                           Control::btnFlash,
+                           Control::btnSnapshot,
+                           Control::btnGrayscale,
+                           Control::btnColorBars,
+                           Control::btnFlipHorizontal,
+                           Control::cbResolution,
+                           Control::Button1,
+                           Control::cbWhiteBalance,
+                           Control::Button2,
+                           Control::SpeedButton1,
+                           Control::Button4,
+                           Control::tBar,
+                           Control::rbSaturation,
+                           Control::rbContrast,
+                           Control::rbBrightness,
+                           Control::rbSharpness,
+                           Control::rbJpegQuality,
                            Control::btnPictureOptionsSET,
-                           Control::Button3,      Control::LV1,           Control::ScrollBox1,
+                           Control::Button3,
+                           Control::LV1,
+                           Control::ScrollBox1,
                            Control::StatusBar1};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(Widget(order[i - 1]), Widget(order[i]));
 }
@@ -192,13 +208,48 @@ MainWindow::~MainWindow() {
 
 void MainWindow::Register(Control c, QWidget* w) {
   widgets_[static_cast<std::size_t>(c)] = w;
-  static const char* const kNames[] = {
-      "pnlControlPanel", "grbxUDPsrv", "pnlLED", "pnlCamAttach", "Label5", "ComboBox1", "Label6", "edLocalRxPort",
-      "btnSrvStart", "btnFlash", "btnSnapshot", "btnGrayscale", "btnColorBars", "btnFlipHorizontal",
-      "SpeedButton1", "Label1", "cbResolution", "Button1", "Label2", "cbWhiteBalance", "Button2", "Button4",
-      "GroupBox1", "tBar", "lbValue", "rbSaturation", "rbContrast", "rbBrightness", "rbSharpness", "rbJpegQuality",
-      "btnPictureOptionsSET", "pnlCamList", "Button3", "LV1", "ScrollBox1", "pnlBackground", "imgCam",
-      "imgHeader1", "imgHeader2", "lbRebootTimeout", "StatusBar1", "Memo1"};
+  static const char* const kNames[] = {"pnlControlPanel",
+                                       "grbxUDPsrv",
+                                       "pnlLED",
+                                       "pnlCamAttach",
+                                       "Label5",
+                                       "ComboBox1",
+                                       "Label6",
+                                       "edLocalRxPort",
+                                       "btnSrvStart",
+                                       "btnFlash",
+                                       "btnSnapshot",
+                                       "btnGrayscale",
+                                       "btnColorBars",
+                                       "btnFlipHorizontal",
+                                       "SpeedButton1",
+                                       "Label1",
+                                       "cbResolution",
+                                       "Button1",
+                                       "Label2",
+                                       "cbWhiteBalance",
+                                       "Button2",
+                                       "Button4",
+                                       "GroupBox1",
+                                       "tBar",
+                                       "lbValue",
+                                       "rbSaturation",
+                                       "rbContrast",
+                                       "rbBrightness",
+                                       "rbSharpness",
+                                       "rbJpegQuality",
+                                       "btnPictureOptionsSET",
+                                       "pnlCamList",
+                                       "Button3",
+                                       "LV1",
+                                       "ScrollBox1",
+                                       "pnlBackground",
+                                       "imgCam",
+                                       "imgHeader1",
+                                       "imgHeader2",
+                                       "lbRebootTimeout",
+                                       "StatusBar1",
+                                       "Memo1"};
   static_assert(std::size(kNames) == static_cast<std::size_t>(Control::Memo1) + 1);
   w->setObjectName(kNames[static_cast<std::size_t>(c)]);
 }
@@ -631,9 +682,7 @@ void MainWindow::SetWidth(Control c, int value) {
       camListWidth_ = value;
       Relayout();
       return;
-    case Control::pnlBackground:
-      background_->resize(value, background_->height());
-      return;
+    case Control::pnlBackground: background_->resize(value, background_->height()); return;
     default:
       if (QWidget* w = Widget(c)) w->resize(value, w->height());
   }
@@ -799,7 +848,8 @@ void MainWindow::ListInsert(int row, const std::string& address, int imageIndex)
   const QString text = Q(address);
   auto* mark = new QTableWidgetItem(MarkIcon(imageIndex), QString());
   mark->setData(Qt::UserRole, imageIndex);
-  auto* item = new QTableWidgetItem(text.size() > kShownCharacters ? text.left(kShownCharacters) + QChar(0x2026) : text);
+  auto* item =
+      new QTableWidgetItem(text.size() > kShownCharacters ? text.left(kShownCharacters) + QChar(0x2026) : text);
   item->setData(Qt::UserRole, text);
   lv1_->insertRow(row);
   lv1_->setItem(row, 0, mark);
@@ -832,9 +882,7 @@ void MainWindow::ListEndUpdate() {
   if (listUpdates_ > 0 && --listUpdates_ == 0) lv1_->setUpdatesEnabled(true);
 }
 
-int MainWindow::ListSelCount() const {
-  return static_cast<int>(lv1_->selectionModel()->selectedRows().size());
-}
+int MainWindow::ListSelCount() const { return static_cast<int>(lv1_->selectionModel()->selectedRows().size()); }
 
 int MainWindow::ListSelected() const {
   const QModelIndexList rows = lv1_->selectionModel()->selectedRows();

@@ -9,9 +9,9 @@
 
 #include "app/picture_view.h"
 #include "app/status_bar.h"
-#include "viewer/view_event.h"
 #include "platform/form.h"
 #include "viewer/view.h"
+#include "viewer/view_event.h"
 
 class QComboBox;
 class QFrame;

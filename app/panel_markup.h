@@ -9,10 +9,10 @@
 namespace pavorik {
 
 struct MarkupRun {
-  std::string text;                 // UTF-8
-  std::optional<int> pointSize;     // from <FONT size>
-  std::string face;                 // from <FONT face>; empty: the bar's font
-  std::optional<unsigned> color;    // 0xRRGGBB from <FONT color="#rrggbb">
+  std::string text;               // UTF-8
+  std::optional<int> pointSize;   // from <FONT size>
+  std::string face;               // from <FONT face>; empty: the bar's font
+  std::optional<unsigned> color;  // 0xRRGGBB from <FONT color="#rrggbb">
   bool bold = false;
   bool blink = false;
   bool operator==(const MarkupRun&) const = default;

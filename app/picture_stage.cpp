@@ -6,7 +6,7 @@
 namespace pavorik {
 namespace {
 
-const QColor kAreaColor(0x2A, 0x2A, 0x2A);  // ScrollBox1's background
+const QColor kAreaColor(0x2A, 0x2A, 0x2A);   // ScrollBox1's background
 const QColor kPanelColor(0xC0, 0xC0, 0xC0);  // pnlBackground's, where no picture is
 
 }  // namespace
@@ -51,8 +51,8 @@ void OrientedPicture::paintEvent(QPaintEvent*) {
     painter.rotate(orientation_.rotation_degrees);
     painter.scale((orientation_.mirrored ? -1 : 1) * alongWidth / panelSize.width(), alongHeight / panelSize.height());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, fit_);
-    painter.setClipRect(QRectF(-panelSize.width() / 2.0, -panelSize.height() / 2.0, panelSize.width(),
-                               panelSize.height()));
+    painter.setClipRect(
+        QRectF(-panelSize.width() / 2.0, -panelSize.height() / 2.0, panelSize.width(), panelSize.height()));
     painter.drawImage(QPointF(-panelSize.width() / 2.0, -panelSize.height() / 2.0), image);
     painter.restore();
   }

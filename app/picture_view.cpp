@@ -1,7 +1,7 @@
 #include "app/picture_view.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 namespace pavorik {
 
@@ -21,8 +21,7 @@ void PictureView::SetPicture(const Picture& picture) {
   image_ = QImage(picture.pixels.data(), picture.width, picture.height, picture.Stride(), QImage::Format_RGB32);
   // Every pixel is painted when a picture is shown: Qt need not clear behind it.
   setAttribute(Qt::WA_OpaquePaintEvent, true);
-  if (size() != image_.size())
-    resize(image_.size());
+  if (size() != image_.size()) resize(image_.size());
   pacer_.Update(rect());
   if (OnPictureChanged) OnPictureChanged();
 }

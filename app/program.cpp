@@ -59,8 +59,8 @@ std::string MissingDisplayReason() {
   // A local X display ":N" must have its socket; Qt would end the process otherwise.
   std::string display = std::getenv("DISPLAY");
   if (display.rfind(':', 0) == 0) {
-    const std::string number = display.substr(1, display.find('.') == std::string::npos ? std::string::npos
-                                                                                       : display.find('.') - 1);
+    const std::string number =
+        display.substr(1, display.find('.') == std::string::npos ? std::string::npos : display.find('.') - 1);
     const std::filesystem::path socket = "/tmp/.X11-unix/X" + number;
     std::error_code error;
     if (!number.empty() && !std::filesystem::exists(socket, error))
@@ -91,9 +91,9 @@ Program::Program(ProgramConfig config) {
   zelFormSR1_->SetIniFileName(TZelFormSR::kAppIniName);
   zelFormSR1_->SetTypeIniName(TApplicationIniName::asAppIniName);
 
-  logic_ = std::make_unique<ViewerLogic>(dispatcher_, application_, *window_, *zelUDPS1_, *zelUDPS2_, window_.get(),
-                                         config.update,
-                                         [this, settings = config.update] { ExecuteUpdateWizard(window_.get(), settings); });
+  logic_ = std::make_unique<ViewerLogic>(
+      dispatcher_, application_, *window_, *zelUDPS1_, *zelUDPS2_, window_.get(), config.update,
+      [this, settings = config.update] { ExecuteUpdateWizard(window_.get(), settings); });
   Wire();
   viewing_ = std::make_unique<ViewingControls>(*window_, dispatcher_,
                                                MakeViewingSettings(*application_, *zelFormSR1_, *window_));

@@ -13,9 +13,9 @@
 #include "app/qt_dispatcher.h"
 #include "app/viewing_controls.h"
 #include "formstate/zel_form_sr.h"
-#include "viewer/viewer_logic.h"
 #include "udp/adapter_source.h"
 #include "udp/zel_udps.h"
+#include "viewer/viewer_logic.h"
 
 class QApplication;
 
@@ -28,9 +28,9 @@ void SetUpApplication(QApplication& app);
 std::string MissingDisplayReason();
 
 struct ProgramConfig {
-  std::shared_ptr<AdapterSource> adapters;  // null: the system's adapters
+  std::shared_ptr<AdapterSource> adapters;     // null: the system's adapters
   std::shared_ptr<QtApplication> application;  // null: a plain QtApplication
-  TFormStateServices formState;             // empty members: the real ones
+  TFormStateServices formState;                // empty members: the real ones
   // Where the update check and the wizard ask. The program sets the build's server;
   // the default names none, so that the demo and tests never leave the machine.
   UpdateSettings update = UpdateSettingsWithoutServer();
@@ -70,7 +70,7 @@ class Program {
   std::unique_ptr<TZelUDPS> zelUDPS1_;
   std::unique_ptr<TZelUDPS> zelUDPS2_;
   std::unique_ptr<TZelFormSR> zelFormSR1_;
-  std::unique_ptr<ViewerLogic> logic_;  // TForm1 and mxStorage1
+  std::unique_ptr<ViewerLogic> logic_;        // TForm1 and mxStorage1
   std::unique_ptr<ViewingControls> viewing_;  // recording, statistics, fit, full screen, turns
   bool finished_ = false;
 };

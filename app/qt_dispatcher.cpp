@@ -53,7 +53,8 @@ void QtDispatcher::Wake() {
   if (shut_down_) return;
   // One queued call at a time is enough: it runs everything queued until then.
   if (wake_posted_.exchange(true)) return;
-  QMetaObject::invokeMethod(receiver_.get(), [this] { RunQueued(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      receiver_.get(), [this] { RunQueued(); }, Qt::QueuedConnection);
 }
 
 void QtDispatcher::RunQueued() {

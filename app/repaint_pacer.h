@@ -27,8 +27,10 @@ class RepaintPacer {
     if (timer_.isActive()) return;
     const qint64 interval = IntervalMs();
     const qint64 since = last_.isValid() ? last_.elapsed() : interval;
-    if (since >= interval) Flush();
-    else timer_.start(static_cast<int>(interval - since));
+    if (since >= interval)
+      Flush();
+    else
+      timer_.start(static_cast<int>(interval - since));
   }
   // From the widget's paintEvent.
   void Painted() { last_.restart(); }

@@ -17,7 +17,6 @@ constexpr int kBlinkMs = 500;
 const QColor kDarkFace(0x3C, 0x3C, 0x3C);
 const QColor kDarkText(0xF0, 0xF0, 0xF0);
 
-
 }  // namespace
 
 StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {

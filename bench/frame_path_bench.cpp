@@ -47,16 +47,16 @@ std::int64_t NowNs() {
 // ---- how long each part runs ----------------------------------------------------
 
 struct Durations {
-  double probe_s = 2.0;         // a probe of the rate search
-  double confirm_s = 10.0;      // the rate that must hold with nothing lost
-  int rounds = 5;               // CPU and latency rounds, receivers taking turns
-  double cpu_slow_s = 4.0;      // at 25 frames/s, each round
-  double cpu_fast_s = 2.0;      // at 240 frames/s, each round
-  int memory_first = 1000;      // frames before the first memory reading
-  int memory_last = 100000;     // frames before the second
-  int memory_hostile = 5;       // frames claiming 4096x4096, then memory_first good ones, before the third
-  bool memory_large = false;    // also measure memory at the larger frame size
-  double max_rate = 3000;       // the search stops here
+  double probe_s = 2.0;       // a probe of the rate search
+  double confirm_s = 10.0;    // the rate that must hold with nothing lost
+  int rounds = 5;             // CPU and latency rounds, receivers taking turns
+  double cpu_slow_s = 4.0;    // at 25 frames/s, each round
+  double cpu_fast_s = 2.0;    // at 240 frames/s, each round
+  int memory_first = 1000;    // frames before the first memory reading
+  int memory_last = 100000;   // frames before the second
+  int memory_hostile = 5;     // frames claiming 4096x4096, then memory_first good ones, before the third
+  bool memory_large = false;  // also measure memory at the larger frame size
+  double max_rate = 3000;     // the search stops here
 };
 
 Durations Quick() {
@@ -140,8 +140,10 @@ class Child {
 
   void Stop() {
     if (pid_ <= 0) return;
-    if (to_ >= 0) Send("QUIT");
-    else ::kill(pid_, SIGINT);
+    if (to_ >= 0)
+      Send("QUIT");
+    else
+      ::kill(pid_, SIGINT);
     const auto deadline = Clock::now() + 5s;
     int status = 0;
     while (::waitpid(pid_, &status, WNOHANG) == 0) {
@@ -296,13 +298,11 @@ class Receiver {
       case Kind::kOurs:
         started = child_.Start({self_, "--child", "ours", "--port", port, "--view", view_}, true);
         break;
-      case Kind::kReference:
-        started = child_.Start({self_, "--child", "reference", "--port", port}, true);
-        break;
+      case Kind::kReference: started = child_.Start({self_, "--child", "reference", "--port", port}, true); break;
       case Kind::kGStreamer:
         started = child_.Start({gst_, "-q", "udpsrc", "address=127.0.0.1", "port=" + port,
-                                "buffer-size=" + std::to_string(kReceiveBuffer), "caps=image/jpeg", "!", "jpegdec",
-                                "!", "videoconvert", "!", "video/x-raw,format=BGRx", "!", "fakesink", "sync=false"},
+                                "buffer-size=" + std::to_string(kReceiveBuffer), "caps=image/jpeg", "!", "jpegdec", "!",
+                                "videoconvert", "!", "video/x-raw,format=BGRx", "!", "fakesink", "sync=false"},
                                false);
         break;
     }
@@ -445,7 +445,8 @@ double SearchRate(Receiver& receiver, const std::vector<std::string>& frames, co
   };
   double good = 0, bad = 0;
   for (double rate = 100; rate <= d.max_rate; rate *= 2) {
-    if (probe(rate, d.probe_s).Clean()) good = rate;
+    if (probe(rate, d.probe_s).Clean())
+      good = rate;
     else {
       bad = rate;
       break;
@@ -455,8 +456,10 @@ double SearchRate(Receiver& receiver, const std::vector<std::string>& frames, co
   if (good == 0) good = 25;
   for (int i = 0; i < 4 && bad / good > 1.08; ++i) {
     const double mid = std::round((good + bad) / 2);
-    if (probe(mid, d.probe_s).Clean()) good = mid;
-    else bad = mid;
+    if (probe(mid, d.probe_s).Clean())
+      good = mid;
+    else
+      bad = mid;
   }
   for (int attempt = 0; attempt < 6; ++attempt) {
     receiver.Probe(true);
@@ -584,26 +587,39 @@ void PrintTable(const std::string& title, const std::vector<std::pair<std::strin
     }
     rows.emplace_back(name, cells);
   };
-  row("highest rate, none lost (frames/s)", [](const Figures& f) { return f.max_rate; }, 0);
-  row("CPU per frame at 25/s (ms)", [](const Figures& f) { return f.cpu25_ms; }, 2);
-  row("CPU per frame at 240/s (ms)", [](const Figures& f) { return f.cpu240_ms; }, 2);
-  row("frames lost at 25/s + 240/s", [](const Figures& f) { return static_cast<double>(f.lost25 + f.lost240); }, 0,
+  row(
+      "highest rate, none lost (frames/s)", [](const Figures& f) { return f.max_rate; }, 0);
+  row(
+      "CPU per frame at 25/s (ms)", [](const Figures& f) { return f.cpu25_ms; }, 2);
+  row(
+      "CPU per frame at 240/s (ms)", [](const Figures& f) { return f.cpu240_ms; }, 2);
+  row(
+      "frames lost at 25/s + 240/s", [](const Figures& f) { return static_cast<double>(f.lost25 + f.lost240); }, 0,
       false);
-  row("arrival to picture at 25/s, median (ms)", [](const Figures& f) { return f.lat_median_ms; }, 2);
-  row("arrival to picture at 25/s, p99 (ms)", [](const Figures& f) { return f.lat_p99_ms; }, 2);
-  row("arrival to picture at 240/s, median (ms)", [](const Figures& f) { return f.lat240_median_ms; }, 2);
-  row("arrival to picture at 240/s, p99 (ms)", [](const Figures& f) { return f.lat240_p99_ms; }, 2);
-  row("resident after " + std::to_string(d.memory_first) + " frames (MB)", [](const Figures& f) { return f.rss1_mb; },
+  row(
+      "arrival to picture at 25/s, median (ms)", [](const Figures& f) { return f.lat_median_ms; }, 2);
+  row(
+      "arrival to picture at 25/s, p99 (ms)", [](const Figures& f) { return f.lat_p99_ms; }, 2);
+  row(
+      "arrival to picture at 240/s, median (ms)", [](const Figures& f) { return f.lat240_median_ms; }, 2);
+  row(
+      "arrival to picture at 240/s, p99 (ms)", [](const Figures& f) { return f.lat240_p99_ms; }, 2);
+  row(
+      "resident after " + std::to_string(d.memory_first) + " frames (MB)", [](const Figures& f) { return f.rss1_mb; },
       1);
-  row("resident after " + std::to_string(d.memory_last) + " frames (MB)", [](const Figures& f) { return f.rss2_mb; },
+  row(
+      "resident after " + std::to_string(d.memory_last) + " frames (MB)", [](const Figures& f) { return f.rss2_mb; },
       1);
-  row("growth between the two (MB)", [](const Figures& f) { return f.rss2_mb - f.rss1_mb; }, 1, false);
-  row("resident after " + std::to_string(d.memory_hostile) + " frames claiming 4096x4096 and " +
+  row(
+      "growth between the two (MB)", [](const Figures& f) { return f.rss2_mb - f.rss1_mb; }, 1, false);
+  row(
+      "resident after " + std::to_string(d.memory_hostile) + " frames claiming 4096x4096 and " +
           std::to_string(d.memory_first) + " more (MB)",
       [](const Figures& f) { return f.rss3_mb; }, 1);
-  row("worst 50 ms timer lateness at top rate (ms)",
-      [](const Figures& f) { return f.max_rate_late_us < 0 ? NAN : static_cast<double>(f.max_rate_late_us) / 1000; },
-      1, false);
+  row(
+      "worst 50 ms timer lateness at top rate (ms)",
+      [](const Figures& f) { return f.max_rate_late_us < 0 ? NAN : static_cast<double>(f.max_rate_late_us) / 1000; }, 1,
+      false);
 
   std::size_t first = 0;
   for (const auto& r : rows) first = std::max(first, r.first.size());
@@ -621,7 +637,8 @@ void PrintTable(const std::string& title, const std::vector<std::pair<std::strin
   std::cout << "\n";
   for (const auto& [name, cells] : rows) {
     std::cout << name << std::string(first - name.size(), ' ');
-    for (std::size_t c = 0; c < cells.size(); ++c) std::cout << std::string(widths[c] - cells[c].size(), ' ') << cells[c];
+    for (std::size_t c = 0; c < cells.size(); ++c)
+      std::cout << std::string(widths[c] - cells[c].size(), ' ') << cells[c];
     std::cout << "\n";
   }
   for (const auto& [label, f] : columns) {
@@ -673,7 +690,9 @@ int Drive(const std::map<std::string, std::string>& options) {
   if (gst.empty()) std::cout << "gst-launch-1.0 is not installed: the GStreamer column is skipped.\n";
   std::cout << "Ratios in brackets: to the reference receiver of the same run. CPU is every thread of the\n"
                "receiving process (/proc/<pid>/task/*/schedstat) over a run, divided by the frames sent;\n"
-               "the receivers take turns in " << d.rounds << " rounds at each rate and the median round counts.\n"
+               "the receivers take turns in "
+            << d.rounds
+            << " rounds at each rate and the median round counts.\n"
                "Arrival to picture: the sender's clock just before each datagram is sent (on loopback the\n"
                "system queues it at the receiver within that call) to the moment the picture is ready (our\n"
                "handler returned / the reference's decode returned), same steady clock, frames paired by\n"
@@ -730,8 +749,8 @@ int Drive(const std::map<std::string, std::string>& options) {
     std::vector<std::pair<std::string, Figures>> columns;
     for (std::size_t k = 0; k < kinds.size(); ++k) {
       if (kinds[k] == Kind::kGStreamer)
-        figures[k].note += (figures[k].note.empty() ? "" : "; ") +
-                           std::string("latency and timer lateness not measured (no hook)");
+        figures[k].note +=
+            (figures[k].note.empty() ? "" : "; ") + std::string("latency and timer lateness not measured (no hook)");
       columns.emplace_back(labels[k], figures[k]);
     }
     if (only_ours) columns.emplace_back("reference", Figures{});
@@ -748,8 +767,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--", 0) != 0) continue;
-    if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) options[arg] = argv[++i];
-    else options[arg] = "";
+    if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0)
+      options[arg] = argv[++i];
+    else
+      options[arg] = "";
   }
   ::signal(SIGPIPE, SIG_IGN);
   if (options.count("--send-to")) {

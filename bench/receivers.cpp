@@ -28,7 +28,6 @@
 #ifdef PAVORIK_BENCH_QT
 #include <QApplication>
 #include <QTimer>
-
 #include <filesystem>
 
 #include "app/program.h"
@@ -101,7 +100,8 @@ void ServeCommands(Recorder& recorder, std::atomic<bool>& quit, const std::funct
 // only while the driver asks, so its own wake-ups stay out of the CPU figures.
 class LatenessProbe {
  public:
-  LatenessProbe(Dispatcher& dispatcher, Recorder& recorder) : dispatcher_(dispatcher), timer_(dispatcher.CreateTimer()) {
+  LatenessProbe(Dispatcher& dispatcher, Recorder& recorder)
+      : dispatcher_(dispatcher), timer_(dispatcher.CreateTimer()) {
     timer_->SetInterval(50ms);
     timer_->OnTimer = [this, &recorder] {
       const auto now = std::chrono::steady_clock::now();
@@ -241,8 +241,7 @@ int RunOursMinimal(const std::string& port) {
     return 1;
   LatenessProbe probe(*dispatcher, recorder);
   std::cout << "READY" << std::endl;
-  std::thread commands(ServeCommands, std::ref(recorder), std::ref(quit),
-                         [&probe](bool on) { probe.Switch(on); });
+  std::thread commands(ServeCommands, std::ref(recorder), std::ref(quit), [&probe](bool on) { probe.Switch(on); });
   while (!quit) {
     dispatcher->WaitForWork(50ms);
     dispatcher->ProcessPending();
@@ -288,8 +287,7 @@ int RunOursQt(const std::string& port) {
     if (!Bind(video, port, [] { QApplication::processEvents(QEventLoop::AllEvents, 5); })) return 1;
     LatenessProbe probe(program.Dispatcher(), recorder);
     std::cout << "READY" << std::endl;
-    std::thread commands(ServeCommands, std::ref(recorder), std::ref(quit),
-                         [&probe](bool on) { probe.Switch(on); });
+    std::thread commands(ServeCommands, std::ref(recorder), std::ref(quit), [&probe](bool on) { probe.Switch(on); });
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
       if (quit) QApplication::quit();
@@ -340,14 +338,13 @@ int RunReference(const std::string& port) {
   std::vector<unsigned char> pixels;
   SleepingProbe probe(recorder);
   std::cout << "READY" << std::endl;
-  std::thread commands(ServeCommands, std::ref(recorder), std::ref(quit),
-                       [&probe](bool on) { probe.Switch(on); });
+  std::thread commands(ServeCommands, std::ref(recorder), std::ref(quit), [&probe](bool on) { probe.Switch(on); });
   while (!quit) {
     const ssize_t got = ::recv(fd, datagram.data(), datagram.size(), 0);
     if (got <= 0) continue;
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(decoder, datagram.data(), static_cast<unsigned long>(got), &width, &height,
-                            &subsampling, &colorspace) != 0)
+    if (tjDecompressHeader3(decoder, datagram.data(), static_cast<unsigned long>(got), &width, &height, &subsampling,
+                            &colorspace) != 0)
       continue;
     pixels.resize(static_cast<std::size_t>(width) * height * 4);
     // The same decoder settings as the viewer's, so the two differ only in the path.

@@ -71,7 +71,8 @@ void BM_RecordingHandOver(benchmark::State& state) {
   std::chrono::milliseconds arrival{0};
   for (auto _ : state) {
     const std::string& f = frames[i++ % frames.size()];
-    recorder.AddFrame({reinterpret_cast<const std::uint8_t*>(f.data()), f.size()}, arrival += std::chrono::milliseconds(4));
+    recorder.AddFrame({reinterpret_cast<const std::uint8_t*>(f.data()), f.size()},
+                      arrival += std::chrono::milliseconds(4));
     if (i % 8 == 0) {
       state.PauseTiming();
       while (static_cast<std::size_t>(recorder.FramesWritten() + recorder.FramesDropped()) < i)

@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   if (ini.WriteString(section, key, value, &error)) {
     Check(ini.ReadValue(section, key) == std::string(Blankless(value)));
-    if (!(SameName(section, otherSection) && SameName(key, otherKey))) Check(ini.ReadValue(otherSection, otherKey) == otherBefore);
+    if (!(SameName(section, otherSection) && SameName(key, otherKey)))
+      Check(ini.ReadValue(otherSection, otherKey) == otherBefore);
   } else {
     Check(!error.empty());
     Check(ReadFile(path) == file);

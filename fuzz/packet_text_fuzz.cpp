@@ -53,9 +53,7 @@ void CheckHexForm(std::string_view bytes) {
 void CheckLineEnds(std::string_view name) {
   const ReceiveLineEnd rx = ReceiveLineEndFor(name);
   switch (rx.mode) {
-    case ReceiveMode::Packet:
-      Check(name.empty() && rx.bytes.empty());
-      break;
+    case ReceiveMode::Packet: Check(name.empty() && rx.bytes.empty()); break;
     case ReceiveMode::Suffix:
       Check(rx.bytes == "\r" || rx.bytes == "\n" || rx.bytes == "\r\n");
       Check(SameTextAscii(name, "CR") || SameTextAscii(name, "LF") || SameTextAscii(name, "CRLF") || name == rx.bytes);

@@ -50,7 +50,8 @@ void FuzzDescription(std::span<const std::uint8_t> data) {
   // An empty name is not written, so the item reads back with an automatic name, which
   // may then clash: compare only stores whose names all persist.
   bool named = true;
-  for (int i = 0; i < storage.StoredItems().Count(); ++i) named = named && !storage.StoredItems().Items(i).Name().empty();
+  for (int i = 0; i < storage.StoredItems().Count(); ++i)
+    named = named && !storage.StoredItems().Items(i).Name().empty();
   if (!named) {
     for (int i = 0; i < storage.StoredItems().Count(); ++i) Open(storage.StoredItems().Items(i));
     return;

@@ -11,7 +11,6 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -32,7 +31,8 @@ struct UpdateWizard::Job {
     if (!dialog) return;
     UpdateWizard* target = dialog;
     // Queued: runs on the dialog's thread; dropped by Qt if the dialog is deleted first.
-    QMetaObject::invokeMethod(target, [target, fn = std::move(fn)]() mutable { fn(*target); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        target, [target, fn = std::move(fn)]() mutable { fn(*target); }, Qt::QueuedConnection);
   }
 
   std::mutex mutex;
@@ -42,7 +42,6 @@ struct UpdateWizard::Job {
 };
 
 namespace {
-
 
 QString Size(std::uint64_t bytes) {
   if (bytes < 10 * 1024) return QObject::tr("%1 bytes").arg(bytes);
@@ -164,8 +163,10 @@ void UpdateWizard::Show(Stage stage, const QString& text) {
 }
 
 void UpdateWizard::OnAction() {
-  if (stage_ == Stage::Offered || (stage_ == Stage::Failed && job_->update.manifest())) StartDownload();
-  else if (stage_ == Stage::CheckFailed || stage_ == Stage::Failed) StartCheck();
+  if (stage_ == Stage::Offered || (stage_ == Stage::Failed && job_->update.manifest()))
+    StartDownload();
+  else if (stage_ == Stage::CheckFailed || stage_ == Stage::Failed)
+    StartCheck();
 }
 
 void UpdateWizard::StartCheck() {

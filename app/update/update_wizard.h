@@ -4,7 +4,6 @@
 // installs it, and restarts the program. The work runs on a thread of its own in
 // TWebUpdate; the dialog only shows it.
 #include <QDialog>
-
 #include <filesystem>
 #include <functional>
 #include <memory>

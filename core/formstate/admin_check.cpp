@@ -30,8 +30,7 @@ bool IsAdministrator() {
     std::vector<char> buffer(16384);
     group entry{};
     group* found = nullptr;
-    if (::getgrnam_r(name, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
-      return std::nullopt;
+    if (::getgrnam_r(name, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return std::nullopt;
     return found->gr_gid;
   };
   return IsAdministratorFrom(::geteuid(), groups, lookup);

@@ -38,9 +38,7 @@ std::string EscapeDesktopValue(const std::string& value) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      case ' ':
-        out += i == 0 ? "\\s" : " ";
-        break;
+      case ' ': out += i == 0 ? "\\s" : " "; break;
       default: out += c;
     }
   }
@@ -139,8 +137,10 @@ bool XdgAutostart::Add(const std::string& RunName, const std::vector<std::string
   while (ok && done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<std::size_t>(n);
   }
   if (ok) ok = ::fsync(fd) == 0;
   int savedErrno = errno;

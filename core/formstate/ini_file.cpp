@@ -169,8 +169,7 @@ std::optional<std::string> TIniFile::ReadValue(const std::string& Section, const
   return std::nullopt;
 }
 
-std::string TIniFile::ReadString(const std::string& Section, const std::string& Key,
-                                 const std::string& Default) const {
+std::string TIniFile::ReadString(const std::string& Section, const std::string& Key, const std::string& Default) const {
   auto value = ReadValue(Section, Key);
   return value ? *value : Default;
 }

@@ -14,8 +14,7 @@ class Clock {
 class SteadyClock final : public Clock {
  public:
   std::chrono::milliseconds Now() const override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
   }
 };
 

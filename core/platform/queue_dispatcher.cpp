@@ -87,8 +87,7 @@ void QueueDispatcher::ProcessPending() {
       // the exception travels on to the owner's handler.
       finish(item);
       std::lock_guard lock(mutex_);
-      queue_.insert(queue_.begin(), std::make_move_iterator(batch.begin()),
-                    std::make_move_iterator(batch.end()));
+      queue_.insert(queue_.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
       throw;
     }
     finish(item);

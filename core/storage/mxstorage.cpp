@@ -107,7 +107,8 @@ void TmxStoredItem::SaveToStream(TStream* Stream) {
       std::vector<std::uint8_t> chunk(std::min<std::size_t>(static_cast<std::size_t>(n), kStreamCopyChunk));
       std::int64_t done = 0;
       while (done < n) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(n - done, static_cast<std::int64_t>(chunk.size())));
+        const auto want =
+            static_cast<std::size_t>(std::min<std::int64_t>(n - done, static_cast<std::int64_t>(chunk.size())));
         const std::size_t got = z.Read(chunk.data(), want);
         if (got > 0) Stream->WriteBuffer(chunk.data(), got);
         done += static_cast<std::int64_t>(got);
@@ -333,8 +334,7 @@ int TmxStoredItems::IndexOf(const TmxStoredItem* Item) const {
 
 // ---------------------------------------------------------------- TmxStorage
 
-TmxStorage::TmxStorage(TComponent* AOwner)
-    : TComponent(AOwner), FStoredItems(std::make_unique<TmxStoredItems>(this)) {}
+TmxStorage::TmxStorage(TComponent* AOwner) : TComponent(AOwner), FStoredItems(std::make_unique<TmxStoredItems>(this)) {}
 
 TmxStorage::~TmxStorage() { FStoredItems.reset(); }
 

@@ -73,7 +73,6 @@ void TPropertyWriter::WriteIdent(std::string_view ident) {
   WriteShortString(ident);
 }
 
-
 void TPropertyWriter::WriteBinary(const std::function<void(TStream&)>& body) {
   TMemoryStream block;
   body(block);
@@ -96,8 +95,8 @@ void TPropertyReader::Fail(const std::string& what) const {
 
 std::span<const std::uint8_t> TPropertyReader::Take(std::size_t count) {
   if (count > FData.size() - FPos) {
-    Fail("Description cut short: " + std::to_string(count) + " bytes wanted, " +
-         std::to_string(FData.size() - FPos) + " left");
+    Fail("Description cut short: " + std::to_string(count) + " bytes wanted, " + std::to_string(FData.size() - FPos) +
+         " left");
   }
   auto part = FData.subspan(FPos, count);
   FPos += count;
@@ -150,9 +149,7 @@ std::int64_t TPropertyReader::ReadInteger() {
     case TValueType::vaInt16: return static_cast<std::int16_t>(GetLE(Take(2)));
     case TValueType::vaInt32: return static_cast<std::int32_t>(GetLE(Take(4)));
     case TValueType::vaInt64: return static_cast<std::int64_t>(GetLE(Take(8)));
-    default:
-      --FPos;
-      Fail("Integer value expected");
+    default: --FPos; Fail("Integer value expected");
   }
 }
 

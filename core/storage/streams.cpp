@@ -21,8 +21,8 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
     count = source.Size();
   }
   if (count < 0) throw EReadError("Stream read error");
-  std::vector<std::uint8_t> chunk(static_cast<std::size_t>(
-      std::min<std::int64_t>(count, static_cast<std::int64_t>(kStreamCopyChunk))));
+  std::vector<std::uint8_t> chunk(
+      static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(kStreamCopyChunk))));
   std::int64_t left = count;
   while (left > 0) {
     const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(chunk.size())));

@@ -12,10 +12,10 @@ struct AdapterInfo {
   std::string Name;         // the system's adapter name
   std::string Description;  // human-readable text
   std::vector<std::uint8_t> HardwareAddress;
-  int DhcpEnabled = 0;      // 0 or 1
+  int DhcpEnabled = 0;                // 0 or 1
   std::string IpAddress = "0.0.0.0";  // first IPv4 address; "0.0.0.0" when none
   std::string IpMask = "0.0.0.0";
-  std::string Gateway = "0.0.0.0";    // default gateway; "0.0.0.0" when none
+  std::string Gateway = "0.0.0.0";  // default gateway; "0.0.0.0" when none
   std::string DhcpServer = "0.0.0.0";
 };
 
@@ -24,7 +24,7 @@ inline constexpr int kAdapterListNotSupported = 50;
 inline constexpr int kAdapterListNoData = 232;
 
 struct AdapterList {
-  int error = 0;  // 0 for success
+  int error = 0;                      // 0 for success
   std::vector<AdapterInfo> adapters;  // in the system's stable order
 };
 

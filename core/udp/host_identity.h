@@ -11,8 +11,7 @@ namespace pavorik {
 // or eight descriptive entries per adapter. Adapters without a gateway are skipped
 // unless AllAdapters; adapters without an address always. A failing or empty adapter
 // list leaves one error entry.
-void ListAdapters(AdapterSource& source, std::vector<std::string>& list, bool AllAdapters, bool IPsOnly,
-                  bool MACsOnly);
+void ListAdapters(AdapterSource& source, std::vector<std::string>& list, bool AllAdapters, bool IPsOnly, bool MACsOnly);
 
 // The system's host name.
 std::string LocalName();

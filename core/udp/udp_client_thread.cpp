@@ -15,8 +15,8 @@ constexpr int kMoreBytesMs = 10;
 
 }  // namespace
 
-TUDPClientThread::TUDPClientThread(std::shared_ptr<EndpointShared> parent, std::string remoteIP,
-                                   std::string remotePort, std::string data)
+TUDPClientThread::TUDPClientThread(std::shared_ptr<EndpointShared> parent, std::string remoteIP, std::string remotePort,
+                                   std::string data)
     : FZelUDPS(std::move(parent)),
       FRemoteIP(std::move(remoteIP)),
       FRemotePort(std::move(remotePort)),

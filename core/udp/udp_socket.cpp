@@ -163,8 +163,7 @@ bool UdpSocket::ReadDatagramIntoBuffer(int ms) {
   const std::size_t old = buffer_.size();
   buffer_.resize(old + kMaxDatagram);
   socklen_t length = sizeof remote_;
-  ssize_t got = ::recvfrom(fd_, buffer_.data() + old, kMaxDatagram, 0, reinterpret_cast<sockaddr*>(&remote_),
-                           &length);
+  ssize_t got = ::recvfrom(fd_, buffer_.data() + old, kMaxDatagram, 0, reinterpret_cast<sockaddr*>(&remote_), &length);
   if (got < 0) {
     int error = errno;
     buffer_.resize(old);
@@ -281,8 +280,8 @@ bool UdpSocket::Connect(const std::string& address, const std::string& port) {
 bool UdpSocket::SendBuffer(const void* data, std::size_t size) {
   if (fd_ < 0) return Fail(EBADF);
   if (!has_destination_) return Fail(EDESTADDRREQ);
-  ssize_t sent = ::sendto(fd_, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&destination_),
-                          sizeof destination_);
+  ssize_t sent =
+      ::sendto(fd_, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&destination_), sizeof destination_);
   if (sent < 0) return Fail(errno);
   return Succeed();
 }

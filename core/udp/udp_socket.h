@@ -3,12 +3,12 @@
 // the camera simulator need: bind, readiness polling, datagram and terminator reads,
 // a default destination and sends. Every operation leaves its outcome in LastError
 // (0 for success) and LastErrorDesc, the way failures travel as data here.
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include <netinet/in.h>
 
 namespace pavorik {
 

@@ -157,8 +157,7 @@ void TUDPThread::ReceiveBurst() {
         if (FZelUDPS->application().Terminated()) break;
       }
       return;
-    case ReceiveMode::Terminator:
-      break;
+    case ReceiveMode::Terminator: break;
   }
 
   // Terminator mode: gather the pieces that arrive close together into one packet.

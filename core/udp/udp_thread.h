@@ -18,9 +18,9 @@ namespace pavorik {
 struct TmyData {
   TmyData(std::string ip, std::string str, std::string port)
       : Mstr(std::move(str)), Mip(std::move(ip)), mPort(std::move(port)) {}
-  std::string Mstr;  // payload, without line end
-  std::string Mip;   // destination address
-  std::string mPort; // destination port
+  std::string Mstr;   // payload, without line end
+  std::string Mip;    // destination address
+  std::string mPort;  // destination port
 };
 
 class TUDPThread : public EndpointThread {
@@ -57,12 +57,12 @@ class TUDPThread : public EndpointThread {
   UdpSocket FUDPSrvSock;
   std::atomic<bool> F_STOP{false};
   std::atomic<bool> abandoned_{false};
-  int stop_event_ = -1;  // readable once Stop was called
+  int stop_event_ = -1;   // readable once Stop was called
   int queue_event_ = -1;  // readable once a datagram was queued since the last wait
   std::chrono::milliseconds next_send_ = std::chrono::milliseconds::min();  // on the endpoint's clock
   const std::string FUDPLocalHostIP;
   const std::string FUDPLocalPort;
-  std::string FUDPData;  // terminator mode gathers into it
+  std::string FUDPData;              // terminator mode gathers into it
   std::deque<TmyData> FUDPSendList;  // oldest first; guarded by the endpoint's lock
 };
 

@@ -116,11 +116,16 @@ FetchResult HttpsGet(const std::string& url, const FetchOptions& options, const 
   }
   result.tooLarge = transfer.tooLarge;
   result.cancelled = transfer.cancelled;
-  if (transfer.tooLarge) result.error = "the server sent more data than expected";
-  else if (transfer.cancelled) result.error = "cancelled";
-  else if (transfer.sinkRefused) result.error = "the received data could not be stored";
-  else if (code == CURLE_HTTP_RETURNED_ERROR) result.error = "the server answered HTTP " + std::to_string(result.httpStatus);
-  else result.error = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
+  if (transfer.tooLarge)
+    result.error = "the server sent more data than expected";
+  else if (transfer.cancelled)
+    result.error = "cancelled";
+  else if (transfer.sinkRefused)
+    result.error = "the received data could not be stored";
+  else if (code == CURLE_HTTP_RETURNED_ERROR)
+    result.error = "the server answered HTTP " + std::to_string(result.httpStatus);
+  else
+    result.error = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
   return result;
 }
 

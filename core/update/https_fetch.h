@@ -8,7 +8,7 @@
 namespace pavorik {
 
 struct FetchOptions {
-  std::string caBundle;                // PEM file of trusted CAs; empty: the system's trust store
+  std::string caBundle;  // PEM file of trusted CAs; empty: the system's trust store
   long connectTimeoutMs = 10'000;
   long totalTimeoutMs = 15'000;        // 0: no limit for the whole transfer
   long stallTimeoutS = 30;             // abort when less than a byte a second arrives this long
@@ -19,7 +19,7 @@ struct FetchOptions {
 struct FetchResult {
   bool ok = false;
   long httpStatus = 0;
-  std::string error;  // a sentence for the user when !ok
+  std::string error;      // a sentence for the user when !ok
   bool tooLarge = false;  // the body was longer than maxBytes
   bool cancelled = false;
 };

@@ -49,9 +49,12 @@ std::optional<ManifestFile> ReadFileLine(const std::vector<std::string_view>& pa
   // file <mode> <size> <sha256> <path>
   if (parts.size() != 5) return std::nullopt;
   ManifestFile file;
-  if (parts[1] == "0644") file.mode = 0644;
-  else if (parts[1] == "0755") file.mode = 0755;
-  else return std::nullopt;
+  if (parts[1] == "0644")
+    file.mode = 0644;
+  else if (parts[1] == "0755")
+    file.mode = 0755;
+  else
+    return std::nullopt;
   const std::string_view size = parts[2];
   if (size.empty() || size.size() > 12) return std::nullopt;
   for (char c : size)

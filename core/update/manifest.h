@@ -18,10 +18,10 @@ inline constexpr std::uint64_t kMaxUpdateFileBytes = std::uint64_t{1} << 30;
 inline constexpr std::size_t kMaxUpdateFiles = 256;
 
 struct ManifestFile {
-  std::string path;       // relative to the program folder, '/' between folders
-  unsigned mode = 0644;   // 0644 or 0755
+  std::string path;      // relative to the program folder, '/' between folders
+  unsigned mode = 0644;  // 0644 or 0755
   std::uint64_t size = 0;
-  std::string sha256;     // 64 lower-case hex digits
+  std::string sha256;  // 64 lower-case hex digits
 };
 
 struct Manifest {

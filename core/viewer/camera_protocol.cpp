@@ -35,8 +35,6 @@ std::optional<std::string> ReadDiscoveryAnswer(std::string_view text) {
   return std::string(TrimControls(text.substr(text.find(':') + 1)));
 }
 
-std::string SettingMessage(std::string_view name, int value) {
-  return std::string(name) + ":" + std::to_string(value);
-}
+std::string SettingMessage(std::string_view name, int value) { return std::string(name) + ":" + std::to_string(value); }
 
 }  // namespace pavorik

@@ -10,7 +10,9 @@ namespace {
 
 constexpr const char* kDisconnected = "Disconnected";
 constexpr const char* kTimedOut = "Disconnected - No RX Data (Timeout)";
-constexpr const char* kServerStartedLine = ": Serwer UDP uruchomiono pomy\xC5\x9B" "lnie \r\n";
+constexpr const char* kServerStartedLine =
+    ": Serwer UDP uruchomiono pomy\xC5\x9B"
+    "lnie \r\n";
 constexpr int kRestartSeconds = 20;
 
 }  // namespace

@@ -14,13 +14,13 @@
 #include "platform/timer.h"
 #include "storage/mxstorage.h"
 #include "udp/udp_endpoint.h"
-#include "viewer/update_check.h"
 #include "update/web_update.h"
 #include "viewer/camera_list.h"
 #include "viewer/frame_observer.h"
 #include "viewer/frame_preparer.h"
 #include "viewer/jpeg_decoder.h"
 #include "viewer/standard_error.h"
+#include "viewer/update_check.h"
 #include "viewer/view.h"
 
 namespace pavorik {
@@ -61,13 +61,13 @@ class TForm1 {
   // A discovery answer: lists the camera.
   void ZelUDPS2GetPacketUDP(TObject* Sender, const std::string& PacketUDP, const std::string& PacketUDPHex,
                             const std::string& PeerIP, const std::string& PeerPort, std::string& Response);
-  void Button3Click();                 // "Refresh Cam List"
-  void LV1DblClick();                  // a camera row: attach it
-  void LV1Resize();                    // the camera list's address column follows its width
-  TColor LV1RowColor(int row) const;   // odd rows are tinted
-  void Timer1Timer();                  // receive watchdog, each second
-  void Timer2Timer();                  // restart countdown, each second
-  void SpeedButton1Click();            // restart the camera board
+  void Button3Click();                // "Refresh Cam List"
+  void LV1DblClick();                 // a camera row: attach it
+  void LV1Resize();                   // the camera list's address column follows its width
+  TColor LV1RowColor(int row) const;  // odd rows are tinted
+  void Timer1Timer();                 // receive watchdog, each second
+  void Timer2Timer();                 // restart countdown, each second
+  void SpeedButton1Click();           // restart the camera board
 
   // Camera protocol.
   void SendCamSweep(const std::string& Port, const std::string& Message);

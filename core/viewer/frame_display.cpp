@@ -11,8 +11,8 @@
 
 namespace pavorik {
 
-void TForm1::ZelUDPS1GetPacketUDP(TObject*, const std::string& PacketUDP, const std::string&,
-                                  const std::string& PeerIP, const std::string&, std::string&) {
+void TForm1::ZelUDPS1GetPacketUDP(TObject*, const std::string& PacketUDP, const std::string&, const std::string& PeerIP,
+                                  const std::string&, std::string&) {
   // What the receive thread decoded belongs to this packet event and to no later one.
   FPreparer->Claim(PacketUDP);
   if (!IsExpectedSender(PeerIP)) return;
@@ -70,19 +70,16 @@ bool TForm1::ShowFrame(std::string_view Data) {
     return true;
   }
   switch (FPreparer->TakeClaimed(FPicture)) {
-    case FramePreparer::Outcome::kPicture:
-      LastFrameReport.decodeTime = FPreparer->ClaimedDecodeTime();
-      break;
-    case FramePreparer::Outcome::kRejected:
-      LastFrameReport.damaged = true;
-      return false;
+    case FramePreparer::Outcome::kPicture: LastFrameReport.decodeTime = FPreparer->ClaimedDecodeTime(); break;
+    case FramePreparer::Outcome::kRejected: LastFrameReport.damaged = true; return false;
     case FramePreparer::Outcome::kNone: {
       std::string error;
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(Data.data());
       const auto started = std::chrono::steady_clock::now();
       const bool decoded = FDecoder.Decode({bytes, Data.size()}, FPicture, error);
-      LastFrameReport = {!decoded || FDecoder.LastDecodeDamaged(), std::chrono::duration_cast<std::chrono::microseconds>(
-                                                                      std::chrono::steady_clock::now() - started)};
+      LastFrameReport = {
+          !decoded || FDecoder.LastDecodeDamaged(),
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)};
       if (!decoded) return false;
       break;
     }
@@ -90,8 +87,7 @@ bool TForm1::ShowFrame(std::string_view Data) {
   FView.SetPicture(FPicture);
   const int width = FView.Width(Control::imgCam);
   const int height = FView.Height(Control::imgCam);
-  if (FView.Width(Control::pnlBackground) == width && FView.Height(Control::pnlBackground) == height &&
-      !ResizePending)
+  if (FView.Width(Control::pnlBackground) == width && FView.Height(Control::pnlBackground) == height && !ResizePending)
     return true;
   ResizePending = false;
   FView.SetWidth(Control::pnlBackground, width);

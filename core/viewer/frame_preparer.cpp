@@ -22,7 +22,8 @@ void FramePreparer::Prepare(const std::string& bytes, const std::string& peerIP)
     if (!decoded) outcome_ = Outcome::kRejected;
     // A damaged frame shows the previous frame where it lacks data; only the window's
     // own buffer holds that frame, so such a frame is decoded there again.
-    else if (!decoder_.LastDecodeDamaged()) outcome_ = Outcome::kPicture;
+    else if (!decoder_.LastDecodeDamaged())
+      outcome_ = Outcome::kPicture;
   } catch (const std::exception&) {
     // The packet event decodes it and reports what goes wrong there.
     outcome_ = Outcome::kNone;

@@ -44,8 +44,8 @@ bool JpegDecoder::Decode(std::span<const std::uint8_t> data, Picture& picture, s
     error = "no picture data";
     return false;
   }
-  if (tjDecompressHeader3(handle, data.data(), static_cast<unsigned long>(data.size()), &width, &height,
-                          &subsampling, &colorspace) != 0) {
+  if (tjDecompressHeader3(handle, data.data(), static_cast<unsigned long>(data.size()), &width, &height, &subsampling,
+                          &colorspace) != 0) {
     error = tjGetErrorStr2(handle);
     Reset();
     return false;
@@ -78,8 +78,8 @@ bool JpegDecoder::Decode(std::span<const std::uint8_t> data, Picture& picture, s
   if (picture.pixels.capacity() > std::max(bytes, kReusedBufferBytes)) picture.pixels.shrink_to_fit();
   // A warning or an error in the image data still leaves a picture of the header's
   // size: what was decoded shows, the rest keeps the previous content.
-  damaged_ = tjDecompress2(handle, data.data(), static_cast<unsigned long>(data.size()), picture.pixels.data(),
-                           width, picture.Stride(), height, TJPF_BGRX, TJFLAG_FASTDCT) != 0;
+  damaged_ = tjDecompress2(handle, data.data(), static_cast<unsigned long>(data.size()), picture.pixels.data(), width,
+                           picture.Stride(), height, TJPF_BGRX, TJFLAG_FASTDCT) != 0;
   if (damaged_ && tjGetErrorCode(handle) == TJERR_FATAL) Reset();
   return true;
 }

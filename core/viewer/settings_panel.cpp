@@ -10,9 +10,7 @@ void TForm1::SendToCam(const std::string& message) { ZelUDPS1.UDPServerSendTo(Ca
 
 void TForm1::Button1Click() { SendToCam(SettingMessage("Resolution", FView.ItemIndex(Control::cbResolution))); }
 
-void TForm1::Button2Click() {
-  SendToCam(SettingMessage("WhiteBalance", FView.ItemIndex(Control::cbWhiteBalance)));
-}
+void TForm1::Button2Click() { SendToCam(SettingMessage("WhiteBalance", FView.ItemIndex(Control::cbWhiteBalance))); }
 
 void TForm1::btnPictureOptionsSETClick() {
   const int position = FView.Position();
@@ -48,8 +46,7 @@ void TForm1::rbJpegQualityClick() {
 void TForm1::cbResolutionChange() {
   if (!FView.Checked(Control::rbJpegQuality)) return;
   FView.SetMax(20);
-  const auto bound =
-      JpegQualityLowerBound(FView.ItemIndex(Control::cbResolution), QualityBoundEvent::FrameSizeChanged);
+  const auto bound = JpegQualityLowerBound(FView.ItemIndex(Control::cbResolution), QualityBoundEvent::FrameSizeChanged);
   if (bound) FView.SetMin(*bound);
 }
 
@@ -74,9 +71,7 @@ void TForm1::btnGrayscaleClick() {
   Toggle(Control::btnGrayscale, "GRAYSCALE_ON", "GRAYSCALE_OFF", "GRAYSCALE_OFF", "GRAYSCALE_ON");
 }
 
-void TForm1::btnColorBarsClick() {
-  Toggle(Control::btnColorBars, "COLORBARS_ON", "COLORBARS_OFF", nullptr, nullptr);
-}
+void TForm1::btnColorBarsClick() { Toggle(Control::btnColorBars, "COLORBARS_ON", "COLORBARS_OFF", nullptr, nullptr); }
 
 // The mirror sends its OFF command first, the reverse of the other switches.
 void TForm1::btnFlipHorizontalClick() {

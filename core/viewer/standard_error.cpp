@@ -8,7 +8,8 @@ namespace pavorik {
 
 void WriteErrorLine(std::FILE* out, const std::string& program, const std::string& text) {
   std::string line = program + ": " + text;
-  std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   line += '\n';
   // One write, so lines of several threads do not interleave.
   std::fwrite(line.data(), 1, line.size(), out);

@@ -14,31 +14,31 @@ namespace pavorik {
 enum class Control {
   // The control panel across the top, and its children.
   pnlControlPanel,
-  grbxUDPsrv,            // group box "UDP SERWER": holds the server controls
-  pnlLED,                // lamp of the video endpoint (blue stopped, aqua running)
-  pnlCamAttach,          // lamp of the discovery endpoint (dark green / lime)
-  Label5,                // "Local IP:"
-  ComboBox1,             // local address both endpoints bind to
-  Label6,                // "RX Port"
-  edLocalRxPort,         // receive port of the video endpoint, "3344"
-  btnSrvStart,           // "START" / "STOP": starts and stops the servers
-  btnFlash,              // picture button: flash lamp on / off
-  btnSnapshot,           // picture button: save the next frame
-  btnGrayscale,          // picture button: black & white / colour
-  btnColorBars,          // picture button: colour bar test picture on / off
-  btnFlipHorizontal,     // picture button: mirror on / off
-  SpeedButton1,          // small picture button: restart the camera board
-  Label1,                // "res: "
-  cbResolution,          // frame size choice
-  Button1,               // "SET" beside cbResolution: sends the frame size
-  Label2,                // "white balance:"
-  cbWhiteBalance,        // white balance choice
-  Button2,               // "SET" beside cbWhiteBalance: sends the white balance
-  Button4,               // "defaults": resets the camera's sensor settings
-  GroupBox1,             // group box "Picture options"
-  tBar,                  // track bar: the picture option's value
-  lbValue,               // the track bar's position as a number
-  rbSaturation,          // radio buttons choosing the picture option...
+  grbxUDPsrv,         // group box "UDP SERWER": holds the server controls
+  pnlLED,             // lamp of the video endpoint (blue stopped, aqua running)
+  pnlCamAttach,       // lamp of the discovery endpoint (dark green / lime)
+  Label5,             // "Local IP:"
+  ComboBox1,          // local address both endpoints bind to
+  Label6,             // "RX Port"
+  edLocalRxPort,      // receive port of the video endpoint, "3344"
+  btnSrvStart,        // "START" / "STOP": starts and stops the servers
+  btnFlash,           // picture button: flash lamp on / off
+  btnSnapshot,        // picture button: save the next frame
+  btnGrayscale,       // picture button: black & white / colour
+  btnColorBars,       // picture button: colour bar test picture on / off
+  btnFlipHorizontal,  // picture button: mirror on / off
+  SpeedButton1,       // small picture button: restart the camera board
+  Label1,             // "res: "
+  cbResolution,       // frame size choice
+  Button1,            // "SET" beside cbResolution: sends the frame size
+  Label2,             // "white balance:"
+  cbWhiteBalance,     // white balance choice
+  Button2,            // "SET" beside cbWhiteBalance: sends the white balance
+  Button4,            // "defaults": resets the camera's sensor settings
+  GroupBox1,          // group box "Picture options"
+  tBar,               // track bar: the picture option's value
+  lbValue,            // the track bar's position as a number
+  rbSaturation,       // radio buttons choosing the picture option...
   rbContrast,
   rbBrightness,
   rbSharpness,
@@ -46,15 +46,15 @@ enum class Control {
   btnPictureOptionsSET,  // "SET" in GroupBox1: sends the picture option
   // The camera list panel on the left.
   pnlCamList,
-  Button3,               // "Refresh Cam List": clears the list and sweeps again
-  LV1,                   // the camera list: a mark and an address a row
+  Button3,  // "Refresh Cam List": clears the list and sweeps again
+  LV1,      // the camera list: a mark and an address a row
   // The picture area.
-  ScrollBox1,            // scrolls when the picture is larger than the window
-  pnlBackground,         // the picture's panel, sized to the frame
-  imgCam,                // the camera's picture
-  imgHeader1,            // banner while stopped ("offline")
-  imgHeader2,            // banner while the server runs ("online")
-  lbRebootTimeout,       // the restart countdown, "19 sec"
+  ScrollBox1,       // scrolls when the picture is larger than the window
+  pnlBackground,    // the picture's panel, sized to the frame
+  imgCam,           // the camera's picture
+  imgHeader1,       // banner while stopped ("offline")
+  imgHeader2,       // banner while the server runs ("online")
+  lbRebootTimeout,  // the restart countdown, "19 sec"
   // The status bar and the hidden error log.
   StatusBar1,
   Memo1,
@@ -62,15 +62,15 @@ enum class Control {
 
 // The direct children of the control panel, which ShowControlPanel shows or hides.
 inline constexpr Control kControlPanelChildren[] = {
-    Control::grbxUDPsrv,    Control::btnFlash, Control::btnSnapshot,       Control::btnGrayscale,
-    Control::btnColorBars,  Control::btnFlipHorizontal, Control::SpeedButton1, Control::Label1,
-    Control::cbResolution,  Control::Button1,  Control::Label2,            Control::cbWhiteBalance,
-    Control::Button2,       Control::Button4,  Control::GroupBox1,
+    Control::grbxUDPsrv,   Control::btnFlash,          Control::btnSnapshot,  Control::btnGrayscale,
+    Control::btnColorBars, Control::btnFlipHorizontal, Control::SpeedButton1, Control::Label1,
+    Control::cbResolution, Control::Button1,           Control::Label2,       Control::cbWhiteBalance,
+    Control::Button2,      Control::Button4,           Control::GroupBox1,
 };
 
 using TColor = std::uint32_t;  // 0xRRGGBB
-inline constexpr TColor clBlue = 0x0000FF, clAqua = 0x00FFFF, clGreen = 0x008000, clLime = 0x00FF00,
-                        clRed = 0xFF0000, clWhite = 0xFFFFFF, clOddRow = 0xFFFFE8;
+inline constexpr TColor clBlue = 0x0000FF, clAqua = 0x00FFFF, clGreen = 0x008000, clLime = 0x00FF00, clRed = 0xFF0000,
+                        clWhite = 0xFFFFFF, clOddRow = 0xFFFFE8;
 
 enum class TCursor { crDefault, crHourGlass };
 

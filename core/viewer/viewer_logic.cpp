@@ -21,16 +21,15 @@ std::tm LocalTimeNow() {
 }  // namespace
 
 struct ViewerLogic::Impl {
-  Impl(std::shared_ptr<Dispatcher> dispatcher, std::shared_ptr<Application> app, MainView& theView,
-       UdpEndpoint& udps1, UdpEndpoint& udps2, TComponent* owner, UpdateSettings update,
-       std::function<void()> openWizard)
+  Impl(std::shared_ptr<Dispatcher> dispatcher, std::shared_ptr<Application> app, MainView& theView, UdpEndpoint& udps1,
+       UdpEndpoint& udps2, TComponent* owner, UpdateSettings update, std::function<void()> openWizard)
       : application(app), view(theView), mxStorage1(owner) {
     mxStorage1.SetName("mxStorage1");
     std::string error;
     if (!LoadEmbeddedStorage(mxStorage1, &error))
       application->HandleException(std::runtime_error("mxStorage1: " + error));
-    ViewerHost host{std::move(dispatcher), std::move(app), std::make_shared<SteadyClock>(), &LocalTimeNow,
-                    std::move(update), std::move(openWizard)};
+    ViewerHost host{std::move(dispatcher), std::move(app),    std::make_shared<SteadyClock>(),
+                    &LocalTimeNow,         std::move(update), std::move(openWizard)};
     Form1 = std::make_unique<TForm1>(std::move(host), theView, udps1, udps2, mxStorage1);
     WatchVideoEndpoint(udps1);
   }
@@ -63,8 +62,8 @@ struct ViewerLogic::Impl {
 };
 
 ViewerLogic::ViewerLogic(std::shared_ptr<Dispatcher> dispatcher, std::shared_ptr<Application> app, MainView& view,
-                         UdpEndpoint& ZelUDPS1, UdpEndpoint& ZelUDPS2, TComponent* owner,
-                         UpdateSettings update, std::function<void()> openWizard)
+                         UdpEndpoint& ZelUDPS1, UdpEndpoint& ZelUDPS2, TComponent* owner, UpdateSettings update,
+                         std::function<void()> openWizard)
     : impl_(std::make_unique<Impl>(std::move(dispatcher), std::move(app), view, ZelUDPS1, ZelUDPS2, owner,
                                    std::move(update), std::move(openWizard))) {}
 

@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "viewer/frame_observer.h"
-#include "viewer/view_event.h"
 #include "platform/application.h"
 #include "platform/component.h"
 #include "platform/dispatcher.h"
 #include "udp/udp_endpoint.h"
 #include "update/web_update.h"
+#include "viewer/frame_observer.h"
 #include "viewer/view.h"
+#include "viewer/view_event.h"
 
 namespace pavorik {
 

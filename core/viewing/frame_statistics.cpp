@@ -35,8 +35,8 @@ std::vector<std::string> StatisticsLines(const StatisticsSample& s) {
   const std::string lost = s.lost ? std::to_string(*s.lost) : "n/a";
   std::snprintf(line[1], sizeof line[1], "damaged %llu   lost %s", static_cast<unsigned long long>(s.damaged),
                 lost.c_str());
-  std::snprintf(line[2], sizeof line[2], "last %.1f KB   decode %.2f ms", static_cast<double>(s.last_frame_bytes) / 1024,
-                static_cast<double>(s.last_decode_time.count()) / 1000);
+  std::snprintf(line[2], sizeof line[2], "last %.1f KB   decode %.2f ms",
+                static_cast<double>(s.last_frame_bytes) / 1024, static_cast<double>(s.last_decode_time.count()) / 1000);
   return {line[0], line[1], line[2]};
 }
 

@@ -15,8 +15,8 @@ JpegHeaderReader::~JpegHeaderReader() { tjDestroy(static_cast<tjhandle>(handle_)
 std::optional<FrameSize> JpegHeaderReader::Read(std::span<const std::uint8_t> jpeg) {
   if (jpeg.empty()) return std::nullopt;
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  if (tjDecompressHeader3(static_cast<tjhandle>(handle_), jpeg.data(), static_cast<unsigned long>(jpeg.size()),
-                          &width, &height, &subsampling, &colorspace) != 0 ||
+  if (tjDecompressHeader3(static_cast<tjhandle>(handle_), jpeg.data(), static_cast<unsigned long>(jpeg.size()), &width,
+                          &height, &subsampling, &colorspace) != 0 ||
       width <= 0 || height <= 0) {
     // The library keeps state from a failed header ("two SOI markers"): start afresh.
     tjhandle fresh = tjInitDecompress();

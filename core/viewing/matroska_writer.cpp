@@ -50,8 +50,8 @@ enum : std::uint32_t {
 
 constexpr std::uint64_t kTrack = 1;
 constexpr std::uint64_t kNanosecondsPerTick = 1'000'000;  // timestamps in milliseconds
-constexpr std::size_t kSeekHeadRoom = 80;                  // three entries of fixed size and a Void
-constexpr std::size_t kDurationElementSize = 11;           // ID 2, size 1, float 8
+constexpr std::size_t kSeekHeadRoom = 80;                 // three entries of fixed size and a Void
+constexpr std::size_t kDurationElementSize = 11;          // ID 2, size 1, float 8
 
 ebml::Bytes SeekEntry(std::uint32_t id, std::uint64_t position) {
   ebml::Bytes idBytes, entry, seek;
@@ -181,7 +181,8 @@ bool MjpegMatroskaWriter::AddFrame(std::span<const std::uint8_t> jpeg, std::chro
     return false;
   }
   if (frames_ == 0) first_arrival_ = arrival;
-  const auto time_ms = static_cast<std::uint64_t>(std::max(arrival - first_arrival_, std::chrono::milliseconds(0)).count());
+  const auto time_ms =
+      static_cast<std::uint64_t>(std::max(arrival - first_arrival_, std::chrono::milliseconds(0)).count());
   // Strictly increasing: players may drop a frame that shares its predecessor's time.
   const std::uint64_t time = frames_ == 0 ? 0 : std::max(time_ms, last_time_ms_ + 1);
   if (!cluster_open_ || time - cluster_time_ms_ >= static_cast<std::uint64_t>(kClusterSpan.count())) {
@@ -233,8 +234,8 @@ bool MjpegMatroskaWriter::WriteCuesAndSeekHead() {
   if (withCues) good_end_ = sink_->Size();
 
   Bytes entries;
-  for (const Bytes& seek : {SeekEntry(kInfo, info_offset_ - segment_data_start_),
-                            SeekEntry(kTracks, tracks_offset_ - segment_data_start_)})
+  for (const Bytes& seek :
+       {SeekEntry(kInfo, info_offset_ - segment_data_start_), SeekEntry(kTracks, tracks_offset_ - segment_data_start_)})
     entries.insert(entries.end(), seek.begin(), seek.end());
   if (withCues) {
     const Bytes seek = SeekEntry(kCues, cuesPosition);

@@ -10,9 +10,7 @@ Orientation Orientation::Rotated(int degrees_clockwise) const {
   return {turned / 90 * 90, mirrored};
 }
 
-std::string Orientation::ToText() const {
-  return std::to_string(rotation_degrees) + (mirrored ? " mirrored" : "");
-}
+std::string Orientation::ToText() const { return std::to_string(rotation_degrees) + (mirrored ? " mirrored" : ""); }
 
 Orientation Orientation::FromText(const std::string& text) {
   std::istringstream in(text);
@@ -35,9 +33,11 @@ RectI FitInto(SizeI area, SizeI picture) {
   const long long tall = static_cast<long long>(area.height) * picture.width;
   int width = area.width, height = area.height;
   if (wide > tall) {
-    width = static_cast<int>((static_cast<long long>(area.height) * picture.width + picture.height / 2) / picture.height);
+    width =
+        static_cast<int>((static_cast<long long>(area.height) * picture.width + picture.height / 2) / picture.height);
   } else {
-    height = static_cast<int>((static_cast<long long>(area.width) * picture.height + picture.width / 2) / picture.width);
+    height =
+        static_cast<int>((static_cast<long long>(area.width) * picture.height + picture.width / 2) / picture.width);
   }
   width = std::max(1, width);
   height = std::max(1, height);

@@ -35,8 +35,8 @@ class Recorder {
 
   using SinkFactory = std::function<std::unique_ptr<RecordingSink>(const std::string& path, SinkError& error)>;
   struct Settings {
-    std::string folder;                   // where the files go
-    std::function<std::tm()> localTime;   // names the files; called on the writer thread
+    std::string folder;                  // where the files go
+    std::function<std::tm()> localTime;  // names the files; called on the writer thread
     SinkFactory createSink = &CreateFileSink;
   };
   // Owner thread: the recording ended by itself; message says why, for the user. It may

@@ -22,7 +22,6 @@ std::unique_ptr<DropCounter> SystemDropCounter();
 
 // From the text of /proc/net/udp: the drops of the rows whose local port is port and
 // whose socket inode is one of inodes; nothing when no row matches.
-std::optional<std::uint64_t> UdpDropsFromTable(std::string_view table, int port,
-                                               const std::set<std::uint64_t>& inodes);
+std::optional<std::uint64_t> UdpDropsFromTable(std::string_view table, int port, const std::set<std::uint64_t>& inodes);
 
 }  // namespace pavorik

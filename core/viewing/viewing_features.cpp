@@ -20,22 +20,24 @@ ViewingFeatures::ViewingFeatures(std::shared_ptr<Dispatcher> dispatcher, std::sh
   notice_timer_->OnTimer = [this] { ShowNotice(""); };
 }
 
-ViewingFeatures::~ViewingFeatures() {
-  Close();
-}
+ViewingFeatures::~ViewingFeatures() { Close(); }
 
 void ViewingFeatures::Run(ViewingCommand command) {
   if (!Enabled(command)) return;
   switch (command) {
     case ViewingCommand::ToggleRecording:
-      if (recorder_) StopRecording();
-      else StartRecording();
+      if (recorder_)
+        StopRecording();
+      else
+        StartRecording();
       break;
     case ViewingCommand::ToggleStatistics:
       statistics_shown_ = !statistics_shown_;
       statistics_timer_->SetEnabled(statistics_shown_);
-      if (statistics_shown_) UpdateStatistics();
-      else display_.ShowStatistics({});
+      if (statistics_shown_)
+        UpdateStatistics();
+      else
+        display_.ShowStatistics({});
       break;
     case ViewingCommand::ToggleFitToWindow:
       fit_ = !fit_;

@@ -44,8 +44,8 @@ struct ViewingSettings {
   std::function<std::tm()> localTime;            // names the recordings
   Recorder::SinkFactory createSink = &CreateFileSink;
   std::shared_ptr<OrientationStore> orientations;
-  std::shared_ptr<DropCounter> drops;            // null: no lost count
-  std::function<int()> videoPort;                // the port the frames arrive on
+  std::shared_ptr<DropCounter> drops;  // null: no lost count
+  std::function<int()> videoPort;      // the port the frames arrive on
 };
 
 class ViewingFeatures final : public FrameObserver {

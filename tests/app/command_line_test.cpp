@@ -1,4 +1,6 @@
 // --version and --help are answered without a window; every other argument is ignored.
+#include "app/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
 #include "update/version.h"
 
 namespace pavorik {

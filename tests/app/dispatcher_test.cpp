@@ -48,7 +48,8 @@ TEST(QtDispatcher, ProcessPendingRunsQueuedWorkAndQtEvents) {
   QtDispatcher dispatcher;
   bool posted = false, qtEvent = false;
   dispatcher.Post([&] { posted = true; });
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { qtEvent = true; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [&] { qtEvent = true; }, Qt::QueuedConnection);
   dispatcher.ProcessPending();
   EXPECT_TRUE(posted);
   EXPECT_TRUE(qtEvent);

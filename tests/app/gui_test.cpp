@@ -13,8 +13,8 @@
 #include "app/demo_cameras.h"
 #include "app/program.h"
 #include "qt_test_app.h"
-#include "window_checks.h"
 #include "udp/udp_socket.h"
+#include "window_checks.h"
 
 namespace pavorik {
 namespace {
@@ -35,7 +35,6 @@ void Click(MainWindow& w, Control c) {
   auto* button = static_cast<QAbstractButton*>(w.Widget(c));
   QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
 }
-
 
 class ProgramOnLoopback : public ::testing::Test {
  protected:
@@ -72,8 +71,8 @@ TEST_F(ProgramOnLoopback, StartAttachToggleAndStop) {
   static_cast<QLineEdit*>(w.Widget(Control::edLocalRxPort))->setText(QString::number(videoPort_));
 
   Click(w, Control::btnSrvStart);
-  ASSERT_TRUE(WaitFor([&] { return w.Color(Control::pnlLED) == clAqua && w.Color(Control::pnlCamAttach) == clLime; },
-                      kWaitMs))
+  ASSERT_TRUE(
+      WaitFor([&] { return w.Color(Control::pnlLED) == clAqua && w.Color(Control::pnlCamAttach) == clLime; }, kWaitMs))
       << (app_->messages.empty() ? "" : app_->messages.front());
   EXPECT_EQ(w.Text(Control::btnSrvStart), "STOP");
   EXPECT_FALSE(static_cast<QPushButton*>(w.Widget(Control::btnSrvStart))->isDefault());

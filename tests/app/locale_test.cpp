@@ -1,6 +1,7 @@
 // The program takes the user's locale at start: decimal separator, time format and
 // collation follow it, while the C library's number conversions keep the C form.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -10,8 +11,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "app/user_locale.h"
 #include "scoped_env.h"

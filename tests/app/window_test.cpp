@@ -4,17 +4,17 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
-#include <QMessageBox>
-#include <QTimer>
-#include <thread>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
+#include <thread>
 
 #include "app/demo_cameras.h"
 #include "app/main_window.h"
@@ -90,8 +90,9 @@ TEST(MainWindow, ElementsSitWhereTheyWereDesigned) {
     EXPECT_EQ(w.Text(row.c), row.text);
     EXPECT_EQ(Hint(widget), row.hint);
   }
-  const char* texts[][2] = {{"Label5", "Local IP:"}, {"Label6", "RX Port"}, {"Label1", "res: "},
-                            {"Label2", "white balance:"}, {"rbContrast", "Contrast"}, {"rbBrightness", "Brightness"},
+  const char* texts[][2] = {{"Label5", "Local IP:"},      {"Label6", "RX Port"},
+                            {"Label1", "res: "},          {"Label2", "white balance:"},
+                            {"rbContrast", "Contrast"},   {"rbBrightness", "Brightness"},
                             {"rbSharpness", "Sharpness"}, {"rbJpegQuality", "JPG Quality"}};
   for (const auto& [name, text] : texts) {
     const auto* widget = w.findChild<QWidget*>(name);
@@ -113,7 +114,8 @@ TEST(MainWindow, ElementsSitWhereTheyWereDesigned) {
   EXPECT_EQ(w.Color(Control::pnlLED), clBlue);
   EXPECT_EQ(w.Color(Control::pnlCamAttach), clGreen);
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(w.StatusBar1().PanelText(i), (std::array<const char*, 3>{"Disconnected", "Res: 640x480", "Frame: 0 KB"}[i]));
+    EXPECT_EQ(w.StatusBar1().PanelText(i),
+              (std::array<const char*, 3>{"Disconnected", "Res: 640x480", "Frame: 0 KB"}[i]));
   EXPECT_EQ(w.StatusBar1().PanelText(3), "");
   EXPECT_EQ(w.StatusBar1().PanelWidth(0), 180);
   EXPECT_EQ(w.StatusBar1().PanelWidth(1), 100);
@@ -325,10 +327,10 @@ TEST(MainWindow, EveryActionIsReachedFromTheKeyboard) {
     order.push_back(Focused(w));
   }
   const std::vector<std::string> expected = {
-      "ComboBox1",    "edLocalRxPort", "btnSrvStart", "btnFlash",       "btnSnapshot",  "btnGrayscale",
-      "btnColorBars", "btnFlipHorizontal", "cbResolution", "Button1",   "cbWhiteBalance", "Button2",
-      "SpeedButton1", "Button4",       "tBar",        "rbSaturation",   "btnPictureOptionsSET", "Button3",
-      "LV1",          "ScrollBox1",    "StatusBar1"};  // arrows move between the radio buttons
+      "ComboBox1",    "edLocalRxPort",     "btnSrvStart",  "btnFlash",     "btnSnapshot",          "btnGrayscale",
+      "btnColorBars", "btnFlipHorizontal", "cbResolution", "Button1",      "cbWhiteBalance",       "Button2",
+      "SpeedButton1", "Button4",           "tBar",         "rbSaturation", "btnPictureOptionsSET", "Button3",
+      "LV1",          "ScrollBox1",        "StatusBar1"};  // arrows move between the radio buttons
   EXPECT_EQ(order, expected);
 
   // Space and Enter press a focused picture button, and Enter stays with it.
@@ -371,8 +373,8 @@ TEST(MainWindow, GlyphsLoadFromBitmapsWithTheCornerColourTransparent) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   bitmap.save(&buffer, "BMP");
-  w.LoadGlyph(Control::btnColorBars, {reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                      static_cast<std::size_t>(bytes.size())});
+  w.LoadGlyph(Control::btnColorBars,
+              {reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::size_t>(bytes.size())});
   const QImage glyph = w.Glyph(Control::btnColorBars).scaled(2, 2);
   EXPECT_EQ(qAlpha(glyph.pixel(0, 1)), 0);
   EXPECT_EQ(glyph.pixel(1, 0) & 0xFFFFFF, 0x0000FFu);
@@ -451,8 +453,9 @@ namespace {
 
 // Answers the next modal message box by pressing the given button, after checking it.
 // With ready, it waits (bounded) until ready holds while the box is open.
-void AnswerNextBox(QMessageBox::StandardButton button, std::function<void(QMessageBox&)> check,
-                   std::function<bool()> ready = [] { return true; }) {
+void AnswerNextBox(
+    QMessageBox::StandardButton button, std::function<void(QMessageBox&)> check,
+    std::function<bool()> ready = [] { return true; }) {
   auto* poll = new QTimer;
   auto tries = std::make_shared<int>(0);
   QObject::connect(poll, &QTimer::timeout, [poll, tries, button, check, ready] {
@@ -462,8 +465,10 @@ void AnswerNextBox(QMessageBox::StandardButton button, std::function<void(QMessa
     poll->deleteLater();
     if (!box) return;
     check(*box);
-    if (QAbstractButton* b = box->button(button)) b->click();
-    else box->reject();
+    if (QAbstractButton* b = box->button(button))
+      b->click();
+    else
+      box->reject();
   });
   poll->start(10);
 }

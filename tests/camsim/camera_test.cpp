@@ -168,9 +168,9 @@ TEST_F(CameraTest, SettingCommandsApply) {
 
 // "ResetALL:" brings the sensor's picture settings back and keeps frame size, quality and flash.
 TEST_F(CameraTest, ResetAllRestoresSensorDefaults) {
-  for (const auto* line : {"Resolution:4", "JpegQuality:20", "WhiteBalance:1", "Saturation:2", "Brightness:-2",
-                           "Contrast:1", "Sharpness:2", "FLASH_ON", "GRAYSCALE_ON", "COLORBARS_ON",
-                           "FLIP_HORIZONTAL_ON"}) {
+  for (const auto* line :
+       {"Resolution:4", "JpegQuality:20", "WhiteBalance:1", "Saturation:2", "Brightness:-2", "Contrast:1",
+        "Sharpness:2", "FLASH_ON", "GRAYSCALE_ON", "COLORBARS_ON", "FLIP_HORIZONTAL_ON"}) {
     From(line);
   }
   From("ResetALL:");
@@ -185,9 +185,8 @@ TEST_F(CameraTest, ResetAllRestoresSensorDefaults) {
 TEST_F(CameraTest, BadInputIsLoggedAndIgnored) {
   From("ATTACH_TO_IP:127.0.0.2");
   const PictureSettings before = camera_->Settings();
-  const std::string bad[] = {"",           std::string(3000, 'x'), "Resolution:9", "Saturation:abc",
-                             "HELLO",      std::string("\0\0", 2),  "ATTACH_TO_IP:nowhere",
-                             "JpegQuality:-1"};
+  const std::string bad[] = {"",      std::string(3000, 'x'), "Resolution:9",         "Saturation:abc",
+                             "HELLO", std::string("\0\0", 2), "ATTACH_TO_IP:nowhere", "JpegQuality:-1"};
   for (const std::string& datagram : bad) {
     From(datagram);
     EXPECT_EQ(LastOutcome().rfind("ignored: ", 0), 0u) << datagram << " -> " << LastOutcome();
@@ -233,8 +232,9 @@ TEST_F(CameraTest, LogShowsExactBytesSenderAndTime) {
   const std::regex line(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z camera=127\.0\.0\.10 from=127\.0\.0\.1:3344 )"
                         R"(len=13 "Saturation:-2" -> applied Saturation -2$)");
   EXPECT_TRUE(std::regex_match(lines[0], line)) << lines[0];
-  EXPECT_NE(lines[1].find(R"(from=127.0.0.7:3346 len=16 "GET_CAM_IP:\x0d\x0a\x22\x5c\x7f" -> ignored: unknown command)"),
-            std::string::npos)
+  EXPECT_NE(
+      lines[1].find(R"(from=127.0.0.7:3346 len=16 "GET_CAM_IP:\x0d\x0a\x22\x5c\x7f" -> ignored: unknown command)"),
+      std::string::npos)
       << lines[1];
 }
 

@@ -57,7 +57,8 @@ TEST(CamsimFaults, RatesHoldAndSeedsRepeat) {
     std::string trace;
     for (int i = 0; i < 2000; ++i) {
       bool sent = false;
-      injector.Deliver("frame-bytes", [&](std::string_view d) { sent = true, trace += d == "frame-bytes" ? 'o' : 'c'; });
+      injector.Deliver("frame-bytes",
+                       [&](std::string_view d) { sent = true, trace += d == "frame-bytes" ? 'o' : 'c'; });
       if (!sent) trace += '-';
     }
     return std::pair(trace, injector.Counts());

@@ -1,6 +1,6 @@
 // The camsim program itself: its command line, its errors, its log file and its end.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -103,8 +103,8 @@ TEST(CamsimProcess, ServesLogsAndEndsOnSigterm) {
   const auto log = std::filesystem::temp_directory_path() / ("camsim-log-" + std::to_string(::getpid()));
   std::filesystem::remove(log);
 
-  Camsim run({"--address", cam, "--video-port", std::to_string(video.GetLocalSinPort()), "--fps", "50",
-              "--line-end", "crlf", "--log", log.string()});
+  Camsim run({"--address", cam, "--video-port", std::to_string(video.GetLocalSinPort()), "--fps", "50", "--line-end",
+              "crlf", "--log", log.string()});
   ASSERT_TRUE(run.Started());
   EXPECT_EQ(ProbeUntilAnswered(control, cam), "esp32_IP:" + cam + "\r\n");
   ASSERT_TRUE(control.SendString("ATTACH_TO_IP:127.0.55.81"));

@@ -65,7 +65,8 @@ inline bool ShowsColorBars(const RgbImage& image, bool mirrored) {
     const auto& want = kColorBars[static_cast<std::size_t>(mirrored ? 7 - bar : bar)];
     for (int c = 0; c < 3; ++c) {
       const double got = MeanChannel(image, c, x - 4, y - 4, x + 4, y + 4);
-      if (got < want[static_cast<std::size_t>(c)] - 24.0 || got > want[static_cast<std::size_t>(c)] + 24.0) return false;
+      if (got < want[static_cast<std::size_t>(c)] - 24.0 || got > want[static_cast<std::size_t>(c)] + 24.0)
+        return false;
     }
   }
   return true;

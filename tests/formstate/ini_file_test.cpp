@@ -43,7 +43,7 @@ TEST_F(IniFileTest, ReadIntegerFallsBackToDefault) {
     const char* key;
     std::int32_t expected;
   } cases[] = {
-      {"Form1", "Top", 120},  {"Form1", "Left", -1}, {"Form1", "Width", -1}, {"Form1", "Height", -1},
+      {"Form1", "Top", 120},    {"Form1", "Left", -1},  {"Form1", "Width", -1}, {"Form1", "Height", -1},
       {"Form1", "Missing", -1}, {"Nowhere", "Top", -1}, {"other", "Width", 4},
   };
   for (const auto& c : cases) EXPECT_EQ(ini.ReadInteger(c.section, c.key, -1), c.expected) << c.section << "/" << c.key;

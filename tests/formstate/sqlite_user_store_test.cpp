@@ -145,8 +145,9 @@ TEST_F(SqliteUserStoreTest, RefusesFilesItMustNotTouch) {
   } cases[] = {
       {"newer schema",
        [](const std::string& p) {
-         ExecSql(p, "CREATE TABLE keys(path TEXT PRIMARY KEY); CREATE TABLE vals(path, name, type, data);"
-                    "PRAGMA user_version = 2;");
+         ExecSql(p,
+                 "CREATE TABLE keys(path TEXT PRIMARY KEY); CREATE TABLE vals(path, name, type, data);"
+                 "PRAGMA user_version = 2;");
        }},
       {"another program's database", [](const std::string& p) { ExecSql(p, "CREATE TABLE notes(t TEXT);"); }},
       {"a folder", [](const std::string& p) { std::filesystem::create_directories(p); }},

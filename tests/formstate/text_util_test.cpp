@@ -49,8 +49,13 @@ TEST(TextUtilTest, DropLastCharsCountsCharacters) {
     const char* text;
     const char* expected;
   } cases[] = {
-      {"Cam.exe", "Cam"}, {"Camera", "Ca"},  {"Cam.", ""},           {"Cam", ""},
-      {"", ""},           {"Cam.EXE", "Cam"}, {"Kamera\xC4\x99.exe", "Kamera\xC4\x99"},
+      {"Cam.exe", "Cam"},
+      {"Camera", "Ca"},
+      {"Cam.", ""},
+      {"Cam", ""},
+      {"", ""},
+      {"Cam.EXE", "Cam"},
+      {"Kamera\xC4\x99.exe", "Kamera\xC4\x99"},
       {"Cam\xC4\x99\xC4\x99\xC4\x99\xC4\x99", "Cam"},
   };
   for (const auto& c : cases) EXPECT_EQ(DropLastChars(c.text, 4), c.expected) << c.text;

@@ -96,8 +96,11 @@ TEST_F(ZelFormSRTest, ProgramKeyNameDropsTheLastFourCharacters) {
     const char* exe;
     const char* key;
   } cases[] = {
-      {"/opt/pavorik/Cam.exe", "Cam"}, {"/opt/pavorik/Camera", "Ca"}, {"/opt/pavorik/Cam", ""},
-      {"/opt/v2.0/Cam.exe", "Cam"},    {"Cam.EXE", "Cam"},
+      {"/opt/pavorik/Cam.exe", "Cam"},
+      {"/opt/pavorik/Camera", "Ca"},
+      {"/opt/pavorik/Cam", ""},
+      {"/opt/v2.0/Cam.exe", "Cam"},
+      {"Cam.EXE", "Cam"},
   };
   for (const auto& c : cases) {
     app.exeName = c.exe;
@@ -227,20 +230,30 @@ TEST_F(ZelFormSRTest, StoredValuesTable) {
     return v;
   };
   const Case cases[] = {
-      {"maximized 2 hides garbage", {{"maximized", T("2")}, {"Width", T("abc")}, {"Top", N(5)}},
-       TWindowState::wsMaximized, 100, 80, 1097, 707},
+      {"maximized 2 hides garbage",
+       {{"maximized", T("2")}, {"Width", T("abc")}, {"Top", N(5)}},
+       TWindowState::wsMaximized,
+       100,
+       80,
+       1097,
+       707},
       {"maximized by its low eight bits", with({{"maximized", T("258")}}), TWindowState::wsMaximized, 100, 80, 1097,
        707},
       {"closed minimized opens normal", with({{"maximized", T("1")}}), TWindowState::wsNormal, 30, 20, 800, 600},
       {"maximized as a number is not read", with({{"maximized", N(2)}}), TWindowState::wsNormal, 30, 20, 800, 600},
       {"width abc keeps the designed width", with({{"Width", T("abc")}}), TWindowState::wsNormal,
        (1920 - 1097) / 2 == 411 ? 30 : 0, 20, 1097, 600},
-      {"top as a number gives the centred top", with({{"Top", N(20)}}), TWindowState::wsNormal, 30,
-       (1080 - 600) / 2, 800, 600},
-      {"huge left gives the centred left", with({{"Left", T("99999999999")}}), TWindowState::wsNormal,
-       (1920 - 800) / 2, 20, 800, 600},
-      {"empty texts give defaults", {{"Width", T("")}, {"Left", T(" ")}}, TWindowState::wsNormal, centreLeft,
-       centreTop, 1097, 707},
+      {"top as a number gives the centred top", with({{"Top", N(20)}}), TWindowState::wsNormal, 30, (1080 - 600) / 2,
+       800, 600},
+      {"huge left gives the centred left", with({{"Left", T("99999999999")}}), TWindowState::wsNormal, (1920 - 800) / 2,
+       20, 800, 600},
+      {"empty texts give defaults",
+       {{"Width", T("")}, {"Left", T(" ")}},
+       TWindowState::wsNormal,
+       centreLeft,
+       centreTop,
+       1097,
+       707},
       {"values with blanks around them", {{"Top", T(" 7 ")}}, TWindowState::wsNormal, centreLeft, 7, 1097, 707},
   };
   for (const auto& c : cases) {
@@ -308,7 +321,8 @@ TEST_F(ZelFormSRTest, NeverShownSavesNothingUnlessReset) {
 
 TEST_F(ZelFormSRTest, CustomIniNameMakesItsOwnFormKey) {
   Run(
-      form, [&] { form.left = 1; }, [](TZelFormSR& c) { c.SetTypeIniName(TApplicationIniName::asCustom), c.SetIniFileName("cam2"); });
+      form, [&] { form.left = 1; },
+      [](TZelFormSR& c) { c.SetTypeIniName(TApplicationIniName::asCustom), c.SetIniFileName("cam2"); });
   EXPECT_EQ(Get("Left", "\\Software\\Cam\\Form1_cam2"), "1");
   EXPECT_FALSE(Store().KeyExists(kFormKey));
 }
@@ -524,10 +538,10 @@ TEST_F(ZelFormSRTest, SaveRegINIWritesTheTypesAndReadsBack) {
   EXPECT_EQ(c.ReadRegINI("Seven", 0), 7);
   EXPECT_EQ(c.ReadRegINI("Seven", "x"), "7");
   EXPECT_EQ(c.ReadRegINI("Text", "x"), "hello");
-  EXPECT_EQ(c.ReadRegINI("Empty", "x"), "");     // an existing empty text
+  EXPECT_EQ(c.ReadRegINI("Empty", "x"), "");  // an existing empty text
   EXPECT_EQ(c.ReadRegINI("Missing", "x"), "x");
-  EXPECT_EQ(c.ReadRegINI("On", "x"), "x");       // a number is no text
-  EXPECT_TRUE(c.ReadRegINI("Text", true));       // text is no number: the default
+  EXPECT_EQ(c.ReadRegINI("On", "x"), "x");  // a number is no text
+  EXPECT_TRUE(c.ReadRegINI("Text", true));  // text is no number: the default
   EXPECT_FALSE(c.ReadRegINI("Text", false));
   EXPECT_TRUE(c.ReadRegINI("", true));
 
@@ -615,8 +629,7 @@ TEST_F(ZelFormSRTest, StartWithWindowsLeavesAnExistingEntryAlone) {
   c.SetStartWithWindows(false);
   c.SetCustomRunAppName("\"/opt/my apps/Viewer.exe\"");
   c.SetStartWithWindows(true);
-  EXPECT_NE(ReadAll(autostartDir + "/Viewer.desktop").find("\nExec=\"/opt/my apps/Viewer.exe\"\n"),
-            std::string::npos);
+  EXPECT_NE(ReadAll(autostartDir + "/Viewer.desktop").find("\nExec=\"/opt/my apps/Viewer.exe\"\n"), std::string::npos);
 }
 
 // A custom command with arguments starts the program with those arguments; one that an

@@ -72,7 +72,8 @@ TEST(CameraFaults, TwoCamerasStreamingAtOnce) {
   ASSERT_TRUE(other.Connect(kSecond, "3355"));
   ASSERT_TRUE(other.SendString("ATTACH_TO_IP:127.0.0.1"));
   const long first = viewer.videoFrom[kCamera];
-  ASSERT_TRUE(viewer.PumpUntil([&] { return viewer.videoFrom[kSecond] > 20 && viewer.videoFrom[kCamera] > first + 20; }));
+  ASSERT_TRUE(
+      viewer.PumpUntil([&] { return viewer.videoFrom[kSecond] > 20 && viewer.videoFrom[kCamera] > first + 20; }));
 
   // Both show; the marks follow the last sender, and nothing fails.
   EXPECT_NE(viewer.view.panels[0], "Frame Error");

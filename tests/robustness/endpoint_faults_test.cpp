@@ -89,10 +89,11 @@ TEST(EndpointFaults, StoppedAndStartedAgainAndAgainWhileFramesArrive) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int descriptorsAfter = OpenDescriptors();
   const long memoryAfter = ResidentKiB();
-  std::printf("%ld stops and starts in %.1f s, %ld frames arrived meanwhile, at most %d endpoint threads, "
-              "descriptors %d -> %d, resident %ld -> %ld KiB\n",
-              cycles, seconds, viewer.videoPackets - packetsBefore, maxThreads, descriptorsBefore, descriptorsAfter,
-              memoryBefore, memoryAfter);
+  std::printf(
+      "%ld stops and starts in %.1f s, %ld frames arrived meanwhile, at most %d endpoint threads, "
+      "descriptors %d -> %d, resident %ld -> %ld KiB\n",
+      cycles, seconds, viewer.videoPackets - packetsBefore, maxThreads, descriptorsBefore, descriptorsAfter,
+      memoryBefore, memoryAfter);
   EXPECT_LE(descriptorsAfter, descriptorsBefore);
   if (kResidentMemoryMeaningful) {
     EXPECT_LT(memoryAfter - memoryBefore, 32 * 1024);

@@ -54,11 +54,12 @@ TEST(Flood, RandomDatagramsIntoTheVideoPort) {
   EXPECT_EQ(viewer.view.panels[0], std::string("ESP connected: ") + kCamera);
   const long memoryAfter = ResidentKiB();
   const int descriptorsAfter = OpenDescriptors();
-  std::printf("video flood: %ld sent (%ld refused) in %.1f s, %ld packet events, %d timer ticks, worst delay %lld ms, "
-              "resident %ld -> %ld KiB, descriptors %d -> %d\n",
-              fromCamera.sent + fromStranger.sent, fromCamera.refused + fromStranger.refused,
-              fromCamera.seconds + fromStranger.seconds, received, watch.Ticks(),
-              static_cast<long long>(worst.count()), memoryBefore, memoryAfter, descriptorsBefore, descriptorsAfter);
+  std::printf(
+      "video flood: %ld sent (%ld refused) in %.1f s, %ld packet events, %d timer ticks, worst delay %lld ms, "
+      "resident %ld -> %ld KiB, descriptors %d -> %d\n",
+      fromCamera.sent + fromStranger.sent, fromCamera.refused + fromStranger.refused,
+      fromCamera.seconds + fromStranger.seconds, received, watch.Ticks(), static_cast<long long>(worst.count()),
+      memoryBefore, memoryAfter, descriptorsBefore, descriptorsAfter);
 
   EXPECT_EQ(fromCamera.sent + fromStranger.sent, count);
   EXPECT_GT(received, 0);
@@ -113,11 +114,12 @@ TEST(Flood, RandomDatagramsIntoTheDiscoveryPort) {
   viewer.PumpFor(200ms);
   const long memoryAfter = ResidentKiB();
   const int descriptorsAfter = OpenDescriptors();
-  std::printf("discovery flood: %ld sent (%ld refused, %ld shaped like answers) in %.1f s, %ld packet events, "
-              "%zu rows, worst delay %lld ms, resident %ld -> %ld KiB, descriptors %d -> %d\n",
-              figures.sent, figures.refused, crafted, figures.seconds, viewer.discoveryPackets, viewer.view.rows.size(),
-              static_cast<long long>(watch.WorstDelay().count()), memoryBefore, memoryAfter, descriptorsBefore,
-              descriptorsAfter);
+  std::printf(
+      "discovery flood: %ld sent (%ld refused, %ld shaped like answers) in %.1f s, %ld packet events, "
+      "%zu rows, worst delay %lld ms, resident %ld -> %ld KiB, descriptors %d -> %d\n",
+      figures.sent, figures.refused, crafted, figures.seconds, viewer.discoveryPackets, viewer.view.rows.size(),
+      static_cast<long long>(watch.WorstDelay().count()), memoryBefore, memoryAfter, descriptorsBefore,
+      descriptorsAfter);
 
   ASSERT_TRUE(done);
   EXPECT_EQ(figures.sent, count);

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -59,7 +59,8 @@ inline int OpenDescriptors() {
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
     if (std::getenv("PAVORIK_LIST_FDS")) {
       std::error_code ec;
-      std::printf("  fd %s -> %s\n", entry.path().filename().c_str(), std::filesystem::read_symlink(entry.path(), ec).c_str());
+      std::printf("  fd %s -> %s\n", entry.path().filename().c_str(),
+                  std::filesystem::read_symlink(entry.path(), ec).c_str());
     }
     ++n;
   }
@@ -154,8 +155,7 @@ class LoopbackViewer {
   bool FramesShowFrom(const std::string& address, int frames = 3, std::chrono::milliseconds limit = 15s) {
     const int before = view.picturesShown;
     return PumpUntil(
-        [&] { return view.picturesShown >= before + frames && view.panels[0] == "ESP connected: " + address; },
-        limit);
+        [&] { return view.picturesShown >= before + frames && view.panels[0] == "ESP connected: " + address; }, limit);
   }
 
   // What the window shows, for a failure's message.
@@ -219,7 +219,8 @@ class TickWatch {
     timer_->SetInterval(50ms);
     timer_->OnTimer = [this] {
       const auto now = std::chrono::steady_clock::now();
-      if (ticks_ > 0) worst_ = std::max(worst_, std::chrono::duration_cast<std::chrono::milliseconds>(now - last_) - 50ms);
+      if (ticks_ > 0)
+        worst_ = std::max(worst_, std::chrono::duration_cast<std::chrono::milliseconds>(now - last_) - 50ms);
       last_ = now;
       ++ticks_;
     };

@@ -120,7 +120,7 @@ TEST(UserPicturesFolder, FollowsUserDirsOrFallsBackToHome) {
       {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", false, home + "/Bilder"},
       {"# XDG_PICTURES_DIR=\"/old\"\nXDG_PICTURES_DIR=\"/srv/pics\"\n", false, "/srv/pics"},
       {"XDG_PICTURES_DIR=\"$HOME\"\n", false, home},
-      {"XDG_PICTURES_DIR=\"Bilder\"\n", false, home},        // relative: not valid
+      {"XDG_PICTURES_DIR=\"Bilder\"\n", false, home},         // relative: not valid
       {"XDG_PICTURES_DIR=\"$HOMEX/Bilder\"\n", false, home},  // not $HOME
       {"XDG_PICTURES_DIR=\"/a\"\nXDG_PICTURES_DIR=\"/b\"\n", false, "/b"},
       {"XDG_PICTURES_DIR=\"/srv/pics\"\n", true, "/srv/pics"},  // a relative XDG_CONFIG_HOME means ~/.config

@@ -163,7 +163,8 @@ TEST_F(StoreFaults, DamagedFilesAreSetAsideAndTheGeometryIsKeptAgain) {
     EXPECT_EQ(IntegrityCheck(path), "ok");
     std::vector<std::string> kept;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-      if (entry.path().filename().string().find(".damaged-") != std::string::npos) kept.push_back(ReadFile(entry.path()));
+      if (entry.path().filename().string().find(".damaged-") != std::string::npos)
+        kept.push_back(ReadFile(entry.path()));
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_TRUE(kept[0] == bytes) << "the damaged file was not kept as it was";
     EXPECT_TRUE(application.exceptions.empty());
@@ -286,8 +287,8 @@ TEST_F(StoreFaults, KilledInTheMiddleOfItsWrites) {
     EXPECT_EQ(IntegrityCheck(path), "ok");
     EXPECT_TRUE(next.formState.SaveRegINI("AfterKill", std::int32_t{round}));
   }
-  std::printf("%d kills during saves; %d next starts found the large value; the furthest save was number %ld\n",
-              kills, blocksFound, savesSeen);
+  std::printf("%d kills during saves; %d next starts found the large value; the furthest save was number %ld\n", kills,
+              blocksFound, savesSeen);
   EXPECT_GT(blocksFound, 0);
   EXPECT_TRUE(application.exceptions.empty());
 }

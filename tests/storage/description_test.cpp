@@ -1,10 +1,9 @@
-#include "storage/mxstorage_description.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "storage/mxstorage_description.h"
 #include "storage/property_stream.h"
 #include "storage_test_util.h"
 
@@ -107,13 +106,12 @@ TEST_F(DescriptionTest, RoundTripKeepsEveryItem) {
 // FileName only when set, StoredItem only when there is data.
 TEST_F(DescriptionTest, FieldsStandInOrder) {
   const std::vector<std::string> expected = {
-      "TmxStorage", "mxStorage1", "OriginalSize", "Ratio", "Size", "StoredItems",
-      "0.Tag", "0.Name", "0.FileName", "0.FileSize", "0.Size", "0.Ratio", "0.StoredItem",
-      "1.Compression", "1.Tag", "1.Name", "1.FileSize", "1.Size", "1.Ratio", "1.StoredItem",
-      "2.Compression", "2.Tag", "2.Name", "2.FileName", "2.FileSize", "2.Size", "2.Ratio", "2.StoredItem",
-      "3.Compression", "3.Tag", "3.Name", "3.FileSize", "3.Size", "3.Ratio", "3.StoredItem",
-      "4.Tag", "4.Name", "4.FileSize", "4.Size", "4.Ratio",
-      "Version"};
+      "TmxStorage",    "mxStorage1", "OriginalSize", "Ratio",      "Size",    "StoredItems",  "0.Tag",
+      "0.Name",        "0.FileName", "0.FileSize",   "0.Size",     "0.Ratio", "0.StoredItem", "1.Compression",
+      "1.Tag",         "1.Name",     "1.FileSize",   "1.Size",     "1.Ratio", "1.StoredItem", "2.Compression",
+      "2.Tag",         "2.Name",     "2.FileName",   "2.FileSize", "2.Size",  "2.Ratio",      "2.StoredItem",
+      "3.Compression", "3.Tag",      "3.Name",       "3.FileSize", "3.Size",  "3.Ratio",      "3.StoredItem",
+      "4.Tag",         "4.Name",     "4.FileSize",   "4.Size",     "4.Ratio", "Version"};
   EXPECT_EQ(Outline(StorageDescriptionBytes(storage)), expected);
 }
 
@@ -198,7 +196,8 @@ TEST_F(DescriptionTest, BadDescriptionsFailAndChangeNothing) {
     EXPECT_EQ(target.StoredItems().Items(0).Name(), "keep");
   };
   for (std::size_t len = 0; len < good.size(); len += (len < 400 ? 1 : 97)) {
-    expectFails(Bytes(good.begin(), good.begin() + static_cast<long>(len)), "Stored description:", "cut at " + std::to_string(len));
+    expectFails(Bytes(good.begin(), good.begin() + static_cast<long>(len)),
+                "Stored description:", "cut at " + std::to_string(len));
   }
 
   const std::string text(good.begin(), good.end());

@@ -107,7 +107,8 @@ TEST_F(EmbeddedStore, GlyphsAreBitmaps) {
   struct Glyph {
     const char* name;
     std::uint32_t width, height, bits;
-  } glyphs[] = {{"flashon", 32, 33, 24}, {"FlashOFF", 32, 33, 24}, {"GRAYSCALE_OFF", 32, 32, 16}, {"grayscale_on", 32, 32, 24}};
+  } glyphs[] = {
+      {"flashon", 32, 33, 24}, {"FlashOFF", 32, 33, 24}, {"GRAYSCALE_OFF", 32, 32, 16}, {"grayscale_on", 32, 32, 24}};
   for (const Glyph& g : glyphs) {
     TmxStoredItem* item = storage.ItemByName(g.name);
     ASSERT_NE(item, nullptr) << g.name;
@@ -171,8 +172,8 @@ TEST(Mxpack, ListsAndExtractsTheBuiltDescription) {
 
   test::TempFolder dir;
   const std::string extracted = RunTool(Quote(PAVORIK_MXPACK) + " extract " + Quote(PAVORIK_STORAGE_DESCRIPTION) + " " +
-                                        Quote((dir.path() / "out").string()),
-                                    &status);
+                                            Quote((dir.path() / "out").string()),
+                                        &status);
   EXPECT_EQ(status, 0) << extracted;
   for (const Expected& e : kItems) {
     EXPECT_EQ(ReadFileBytes(dir.path() / "out" / e.file), ReadFileBytes(kStoredDir / e.file)) << e.file;

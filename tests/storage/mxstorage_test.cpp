@@ -44,7 +44,8 @@ Bytes WithRawSize(const Bytes& content) {
 struct EventLog {
   std::vector<std::string> events;
   void Attach(TmxStoredItem& item) {
-    item.SetOnBeforeLoad([this](TmxStoredItem&, TStream& s) { events.push_back("BeforeLoad@" + std::to_string(s.Position())); });
+    item.SetOnBeforeLoad(
+        [this](TmxStoredItem&, TStream& s) { events.push_back("BeforeLoad@" + std::to_string(s.Position())); });
     item.SetOnAfterLoad([this](TObject*) { events.push_back("AfterLoad"); });
     item.SetOnBeforeSave([this](TmxStoredItem&, TStream&) { events.push_back("BeforeSave"); });
     item.SetOnAfterSave([this](TObject*) { events.push_back("AfterSave"); });
@@ -58,7 +59,8 @@ TEST(TmxStoredItem, LoadFromStreamStoresEachLevel) {
   struct Case {
     TCompressionLevel level;
     std::uint8_t second;  // second byte of the zlib header
-  } cases[] = {{TCompressionLevel::clFastest, 0x01}, {TCompressionLevel::clDefault, 0x9C}, {TCompressionLevel::clMax, 0xDA}};
+  } cases[] = {
+      {TCompressionLevel::clFastest, 0x01}, {TCompressionLevel::clDefault, 0x9C}, {TCompressionLevel::clMax, 0xDA}};
   for (const Case& c : cases) {
     TmxStorage storage;
     TmxStoredItem& item = AddItem(storage, "x", content, c.level);
@@ -372,8 +374,10 @@ class ExtractTest : public ::testing::Test {
     storage.StoredItems().Items(1).SetFileName("two.txt");
     storage.StoredItems().Items(2).SetFileName("three.txt");
     storage.Loaded();
-    storage.SetOnAfterExtract([this](TmxStorage&, const std::string& p, const std::string& f) { after.push_back(p + f); });
-    storage.SetOnExtractError([this](TmxStorage&, const std::string& p, const std::string& f) { errors.push_back(p + "|" + f); });
+    storage.SetOnAfterExtract(
+        [this](TmxStorage&, const std::string& p, const std::string& f) { after.push_back(p + f); });
+    storage.SetOnExtractError(
+        [this](TmxStorage&, const std::string& p, const std::string& f) { errors.push_back(p + "|" + f); });
   }
   TmxStorage storage;
   TempFolder dir;

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <new>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,8 +51,8 @@ class EndpointTest : public ::testing::Test {
   // A new endpoint whose events are recorded into packets and statuses.
   TZelUDPS& NewEndpoint(TComponent* owner = nullptr) {
     auto endpoint = std::make_unique<TZelUDPS>(owner, EndpointHost{dispatcher, application, adapters, clock});
-    endpoint->OnGetPacketUDP = [this](TObject*, const std::string& text, const std::string& hex,
-                                      const std::string& ip, const std::string& port, std::string& response) {
+    endpoint->OnGetPacketUDP = [this](TObject*, const std::string& text, const std::string& hex, const std::string& ip,
+                                      const std::string& port, std::string& response) {
       packets.push_back({text, hex, ip, port});
       if (onPacket) onPacket(response);
     };

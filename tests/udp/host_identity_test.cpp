@@ -23,10 +23,10 @@ class HostIdentity : public EndpointTest {};
 // Addresses of all adapters; main address and MAC of the first with a gateway; an
 // adapter without an address is in no list.
 TEST_F(HostIdentity, MainAddressIsTheFirstWithAGateway) {
-  adapters->Set({0,
-                 {Adapter("0.0.0.0", "192.168.1.1", {1, 1, 1, 1, 1, 1}),
-                  Adapter("10.0.0.5", "0.0.0.0", {2, 2, 2, 2, 2, 2}),
-                  Adapter("192.168.1.20", "192.168.1.1", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0xEF})}});
+  adapters->Set(
+      {0,
+       {Adapter("0.0.0.0", "192.168.1.1", {1, 1, 1, 1, 1, 1}), Adapter("10.0.0.5", "0.0.0.0", {2, 2, 2, 2, 2, 2}),
+        Adapter("192.168.1.20", "192.168.1.1", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0xEF})}});
   TZelUDPS& endpoint = NewEndpoint();
   EXPECT_EQ(endpoint.pcIPs(), (std::vector<std::string>{"10.0.0.5", "192.168.1.20"}));
   EXPECT_EQ(endpoint.pcIP(), "192.168.1.20");

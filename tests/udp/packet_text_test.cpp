@@ -21,9 +21,9 @@ TEST(PacketText, LineEndNames) {
     const char* name;
     ReceiveMode mode;
     std::string bytes;
-  } cases[] = {{"", ReceiveMode::Packet, ""},        {"CRLF", ReceiveMode::Suffix, "\r\n"},
-               {"cr", ReceiveMode::Suffix, "\r"},    {"lf", ReceiveMode::Suffix, "\n"},
-               {"\r\n", ReceiveMode::Suffix, "\r\n"}, {";", ReceiveMode::Terminator, ";"},
+  } cases[] = {{"", ReceiveMode::Packet, ""},          {"CRLF", ReceiveMode::Suffix, "\r\n"},
+               {"cr", ReceiveMode::Suffix, "\r"},      {"lf", ReceiveMode::Suffix, "\n"},
+               {"\r\n", ReceiveMode::Suffix, "\r\n"},  {";", ReceiveMode::Terminator, ";"},
                {"END", ReceiveMode::Terminator, "END"}};
   for (const Case& c : cases) {
     ReceiveLineEnd got = ReceiveLineEndFor(c.name);

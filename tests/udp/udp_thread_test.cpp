@@ -379,8 +379,8 @@ TEST_F(UDPThread, PreparerSeesEachPacketJustBeforeItsEvent) {
   const std::vector<std::string> frames{std::string(3000, 'a'), std::string(40000, 'b'), std::string(500, 'c')};
   for (const std::string& frame : frames) {
     peer->SendString(frame);
-    ASSERT_TRUE(PumpUntil([&] { return packets.size() == events.size() && !events.empty() &&
-                                       packets.back().text == frame; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return packets.size() == events.size() && !events.empty() && packets.back().text == frame; }));
   }
   const auto seen = preparer->Recorded();
   ASSERT_EQ(seen.size(), frames.size());

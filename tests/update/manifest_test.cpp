@@ -1,7 +1,8 @@
+#include "update/manifest.h"
+
 #include <gtest/gtest.h>
 
 #include "test_server.h"
-#include "update/manifest.h"
 
 namespace pavorik {
 namespace {
@@ -59,10 +60,10 @@ TEST_F(ManifestTest, RefusesWhatIsNotSignedByTheTrustedKey) {
   std::string flipped = good;
   flipped[flipped.size() - 2] = flipped[flipped.size() - 2] == '0' ? '1' : '0';
 
-  for (const std::string& text : {body, tampered, flipped, other.Sign(body), good.substr(0, good.size() - 10),
-                                  "signature " + std::string(128, '0') + "\n", std::string(), std::string("\n"),
-                                  body + "signature zz\n", body + "signature " + std::string(128, 'g') + "\n",
-                                  good + "version 9.0.0.0\n"}) {
+  for (const std::string& text :
+       {body, tampered, flipped, other.Sign(body), good.substr(0, good.size() - 10),
+        "signature " + std::string(128, '0') + "\n", std::string(), std::string("\n"), body + "signature zz\n",
+        body + "signature " + std::string(128, 'g') + "\n", good + "version 9.0.0.0\n"}) {
     EXPECT_FALSE(Read(text)) << text;
     EXPECT_FALSE(error.empty());
   }
@@ -137,8 +138,8 @@ TEST_F(ManifestTest, RefusesOversizedText) {
 TEST(UpdatePath, OnlyPlainRelativePaths) {
   for (const char* ok : {"pavorik", "bin/pavorik", "lib/libx.so.6", "a_b-c+d.txt", ".hidden", "a/b/c/d"})
     EXPECT_TRUE(IsSafeUpdatePath(ok)) << ok;
-  for (const char* bad : {"", "/abs", "a/", "a//b", ".", "..", "a/../b", "a/./b", "a b", "a\\b", "C:x", "a\n",
-                          "\xc3\xa9", "~/x", "a*"})
+  for (const char* bad :
+       {"", "/abs", "a/", "a//b", ".", "..", "a/../b", "a/./b", "a b", "a\\b", "C:x", "a\n", "\xc3\xa9", "~/x", "a*"})
     EXPECT_FALSE(IsSafeUpdatePath(bad)) << bad;
   EXPECT_TRUE(IsSafeUpdatePath(std::string(200, 'a')));
   EXPECT_FALSE(IsSafeUpdatePath(std::string(201, 'a')));

@@ -127,8 +127,8 @@ TestCa::~TestCa() {
 void TestCa::IssueServerCert(const std::string& subjectAltName, std::string& certPem, std::string& keyPem) const {
   EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
   Check(key != nullptr, "server key");
-  X509* cert = MakeCert(key, "update server", static_cast<X509*>(cert_), static_cast<EVP_PKEY*>(key_), false,
-                        subjectAltName);
+  X509* cert =
+      MakeCert(key, "update server", static_cast<X509*>(cert_), static_cast<EVP_PKEY*>(key_), false, subjectAltName);
   certPem = CertPem(cert);
   keyPem = KeyPem(key);
   X509_free(cert);
@@ -261,10 +261,10 @@ std::string TestSigner::Sign(const std::string& body) const {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   unsigned char signature[64];
   std::size_t size = sizeof signature;
-  Check(EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, static_cast<EVP_PKEY*>(key_)) == 1 &&
-            EVP_DigestSign(ctx, signature, &size, reinterpret_cast<const unsigned char*>(body.data()),
-                           body.size()) == 1,
-        "Ed25519 signature");
+  Check(
+      EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, static_cast<EVP_PKEY*>(key_)) == 1 &&
+          EVP_DigestSign(ctx, signature, &size, reinterpret_cast<const unsigned char*>(body.data()), body.size()) == 1,
+      "Ed25519 signature");
   EVP_MD_CTX_free(ctx);
   return body + "signature " + ToHex(signature, size) + "\n";
 }
@@ -273,8 +273,8 @@ std::string ManifestBody(const std::string& version, const std::vector<TestFile>
   std::ostringstream out;
   out << "PAVORIK-UPDATE 1\nversion " << version << "\nexpires " << expires << "\n";
   for (const auto& f : files)
-    out << "file " << (f.mode == 0755 ? "0755" : "0644") << " " << f.content.size() << " "
-        << Sha256Hex(f.content) << " " << f.path << "\n";
+    out << "file " << (f.mode == 0755 ? "0755" : "0644") << " " << f.content.size() << " " << Sha256Hex(f.content)
+        << " " << f.path << "\n";
   return out.str();
 }
 

@@ -1,12 +1,12 @@
+#include "update/update_wizard.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-
 #include <chrono>
 
-#include "update/update_wizard.h"
 #include "update_fixture.h"
 
 namespace pavorik {
@@ -58,7 +58,8 @@ TEST_F(UpdateWizardTest, InstallsTheOfferedUpdate) {
   EXPECT_EQ(side->pixmap().size(), QSize(116, 201));
   ASSERT_TRUE(WaitFor(*wizard, {Stage::Offered})) << wizard->message().toStdString();
   EXPECT_TRUE(wizard->message().contains("1.0.0.4"));
-  if (qEnvironmentVariableIsSet("PAVORIK_WIZARD_SHOT")) wizard->grab().save(qEnvironmentVariable("PAVORIK_WIZARD_SHOT"));
+  if (qEnvironmentVariableIsSet("PAVORIK_WIZARD_SHOT"))
+    wizard->grab().save(qEnvironmentVariable("PAVORIK_WIZARD_SHOT"));
   EXPECT_EQ(server.Requests(settings.wizardPath), 1);  // the wizard's own address
   wizard->actionButton()->click();
   ASSERT_TRUE(WaitFor(*wizard, {Stage::Done, Stage::Failed})) << wizard->message().toStdString();
@@ -80,7 +81,8 @@ TEST_F(UpdateWizardTest, RefusesATamperedFile) {
   EXPECT_EQ(wizard->stage(), Stage::Failed);
   EXPECT_TRUE(wizard->message().contains("SHA-256")) << wizard->message().toStdString();
   EXPECT_EQ(testing::ReadFile(program.path() / "pavorik"), "old program");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(program.path()), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(program.path()), std::filesystem::directory_iterator()),
+            1);
   EXPECT_EQ(restarts, 0);
 }
 

@@ -1,6 +1,7 @@
+#include "update/version.h"
+
 #include <gtest/gtest.h>
 
-#include "update/version.h"
 #include "update/web_update.h"
 
 namespace pavorik {

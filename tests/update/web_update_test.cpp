@@ -1,10 +1,11 @@
+#include "update/web_update.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 
-#include "update/web_update.h"
 #include "update_fixture.h"
 
 namespace pavorik {
@@ -227,9 +228,11 @@ TEST_F(WebUpdateTest, RefusesFilesThatDoNotMatchTheManifest) {
     TempFolder folder;
     WriteFile(folder.path() / "pavorik", "old program");
     Offer("1.0.0.4", {{"lib/libcam.so.1", "library"}, {"pavorik", "new program", 0755}});
-    if (c.served.empty()) server.SetRaw("/download/korvane_updates/pavorik/pavorik",
-                                        "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    else server.SetFile("/download/korvane_updates/pavorik/pavorik", c.served);
+    if (c.served.empty())
+      server.SetRaw("/download/korvane_updates/pavorik/pavorik",
+                    "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    else
+      server.SetFile("/download/korvane_updates/pavorik/pavorik", c.served);
     TWebUpdate update(settings);
     ASSERT_TRUE(update.NewVersionAvailable()) << update.LastError();
     EXPECT_FALSE(update.DownloadUpdate(folder.path())) << c.what;

@@ -1,8 +1,8 @@
 // The camera list's rows: the text as shown, and the order, also for answers far longer
 // than any address.
-#include <gtest/gtest.h>
-
 #include "viewer/camera_list.h"
+
+#include <gtest/gtest.h>
 
 namespace pavorik {
 namespace {
@@ -12,12 +12,23 @@ TEST(CameraList, ShownTextIsValidUtf8WithoutControls) {
     std::string bytes, shown;
   } cases[] = {
       {"192.168.1.9", "192.168.1.9"},
-      {"Zdj\xC4\x99" "cia", "Zdj\xC4\x99" "cia"},                       // valid UTF-8 stays
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},                                 // a stray byte
-      {"a\xC3", "a\xEF\xBF\xBD"},                                         // a sequence cut short
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},           // a surrogate, byte by byte
-      {"a\x01" "b\x7F", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},                 // control characters
-      {std::string("a\0b", 3), "a\xEF\xBF\xBD" "b"},
+      {"Zdj\xC4\x99"
+       "cia",
+       "Zdj\xC4\x99"
+       "cia"},  // valid UTF-8 stays
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},                                                     // a stray byte
+      {"a\xC3", "a\xEF\xBF\xBD"},                                // a sequence cut short
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate, byte by byte
+      {"a\x01"
+       "b\x7F",
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"},  // control characters
+      {std::string("a\0b", 3),
+       "a\xEF\xBF\xBD"
+       "b"},
   };
   for (const auto& c : cases) EXPECT_EQ(ShownText(c.bytes), c.shown) << c.bytes;
 }
@@ -27,8 +38,8 @@ TEST(CameraList, RowsStandInOrderAndLongTextsSortByTheirStartThenBytes) {
   const std::string longB = start + std::string(64 * 1024, 'b');
   const std::string longA = start + std::string(64 * 1024, 'a');
   CameraList list;
-  for (const std::string& address : {std::string("192.168.1.9"), longB, std::string("192.168.1.10"), longA,
-                                     std::string("ESP")}) {
+  for (const std::string& address :
+       {std::string("192.168.1.9"), longB, std::string("192.168.1.10"), longA, std::string("ESP")}) {
     ASSERT_FALSE(list.Contains(address));
     list.Insert(list.InsertPosition(address), address);
   }

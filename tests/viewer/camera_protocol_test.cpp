@@ -18,7 +18,10 @@ TEST(CameraProtocol, DiscoveryAnswers) {
       {"esp32_IP:192.168.4.7:80", "192.168.4.7:80"},
       {"ESP32_IP:192.168.4.7", std::nullopt},
       {"esp32_IP", std::nullopt},
-      {std::string("\0\x01" "esp32_IP:10.0.0.9\r\n", 21), "10.0.0.9"},
+      {std::string("\0\x01"
+                   "esp32_IP:10.0.0.9\r\n",
+                   21),
+       "10.0.0.9"},
       {"", std::nullopt},
       {"esp32_IP:", ""},
   };

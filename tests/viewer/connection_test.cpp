@@ -164,8 +164,8 @@ TEST_F(Connections, AnswersMakeASortedUniqueList) {
   // often and in whichever broken form they come.
   for (const char* broken : {"10.0.0.\xFF", "10.0.0.\xFF", "10.0.0.\xFE", "10.0.0.\xC3"})
     discovery.RaisePacket(std::string("esp32_IP:") + broken + "\r", "10.0.0.1");
-  EXPECT_EQ(view.Addresses(), (std::vector<std::string>{"10.0.0.\xEF\xBF\xBD", "192.168.1.10", "192.168.1.9",
-                                                        "192.168.4.7"}));
+  EXPECT_EQ(view.Addresses(),
+            (std::vector<std::string>{"10.0.0.\xEF\xBF\xBD", "192.168.1.10", "192.168.1.9", "192.168.4.7"}));
   form->Button3Click();
   EXPECT_TRUE(view.rows.empty());
   EXPECT_EQ(discovery.serverSends.size(), 2 * 253u);
@@ -266,7 +266,8 @@ TEST_F(Connections, RestartCountsDownAndReattaches) {
   EXPECT_EQ(view.caption[Control::lbRebootTimeout], "0 sec");
   EXPECT_TRUE(video.clientSends.empty());
   dispatcher->RunFor(1000ms);
-  EXPECT_EQ(video.clientSends, (std::vector<FakeEndpoint::Send>{{"192.168.1.30", "3355", "ATTACH_TO_IP:192.168.1.20"}}));
+  EXPECT_EQ(video.clientSends,
+            (std::vector<FakeEndpoint::Send>{{"192.168.1.30", "3355", "ATTACH_TO_IP:192.168.1.20"}}));
   EXPECT_EQ(view.cursor, TCursor::crDefault);
   EXPECT_FALSE(view.visible[Control::lbRebootTimeout]);
   EXPECT_FALSE(form->Timer2().Enabled());

@@ -92,7 +92,8 @@ TEST(EndToEnd, TwoSimulatedCamerasOnLoopback) {
   simulator.Stop();
   const auto lines = log.Lines();
   auto logged = [&](const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
   };
   EXPECT_TRUE(logged("\"Resolution:4\""));
   EXPECT_TRUE(logged("\"RESET_ESP32\""));

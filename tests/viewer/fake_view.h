@@ -64,7 +64,9 @@ class FakeView : public MainView {
   void SetFocus(Control c) override { focused = c; }
   int Tag(Control c) const override { return Get(tags, c); }
   void SetTag(Control c, int value) override { tags[c] = value; }
-  void LoadGlyph(Control c, std::span<const std::uint8_t> bytes) override { glyphs[c].assign(bytes.begin(), bytes.end()); }
+  void LoadGlyph(Control c, std::span<const std::uint8_t> bytes) override {
+    glyphs[c].assign(bytes.begin(), bytes.end());
+  }
   void Repaint(Control c) override { ++repaints[c]; }
 
   int Min() const override { return min_; }
@@ -96,7 +98,10 @@ class FakeView : public MainView {
   void SetPanelDark(int, bool value) override { panelDark = value; }
   void SetPanelButton(int, bool value) override { panelButton = value; }
 
-  void ListClear() override { rows.clear(); selected = -1; }
+  void ListClear() override {
+    rows.clear();
+    selected = -1;
+  }
   int ListCount() const { return static_cast<int>(rows.size()); }
   void ListInsert(int row, const std::string& address, int imageIndex) override {
     if (updating == 0) throw std::logic_error("row added outside BeginUpdate/EndUpdate");
@@ -105,7 +110,9 @@ class FakeView : public MainView {
     if (selected >= row) ++selected;
   }
   std::string ListAddress(int row) const { return rows.at(static_cast<std::size_t>(row)).address; }
-  void ListSetImageIndex(int row, int imageIndex) override { rows.at(static_cast<std::size_t>(row)).image = imageIndex; }
+  void ListSetImageIndex(int row, int imageIndex) override {
+    rows.at(static_cast<std::size_t>(row)).image = imageIndex;
+  }
   void ListBeginUpdate() override { ++updating; }
   void ListEndUpdate() override { --updating; }
   int ListSelCount() const override { return selected >= 0 ? 1 : 0; }

@@ -175,8 +175,8 @@ TEST_F(Frames, OversizedFrameGivesItsMemoryBack) {
 void Frames::ExpectPicturesAsDecodedInTurn() {
   const std::string cut = MakeJpeg(320, 240, 80, 40);
   const std::string multiScan = MakeJpeg(320, 240, 80, 60, TJFLAG_PROGRESSIVE);
-  const std::string secondHeader(
-      "\xFF\xC0\x00\x11\x08\x00\xF0\x01\x40\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01\xFF\xD9", 21);
+  const std::string secondHeader("\xFF\xC0\x00\x11\x08\x00\xF0\x01\x40\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01\xFF\xD9",
+                                 21);
   const std::vector<std::string> frames{MakeJpeg(320, 240, 80, 0),
                                         MakeJpeg(320, 240, 80, 90),
                                         multiScan.substr(0, multiScan.size() * 3 / 5) + secondHeader,

@@ -54,11 +54,11 @@ TEST(FramePreparer, LeavesToTheEventWhatItCannotVouchFor) {
     Outcome expected;
   };
   for (const Case& c : std::vector<Case>{{"no picture", "no picture at all", Outcome::kRejected},
-                                          {"header cut off", jpeg.substr(0, 30), Outcome::kRejected},
-                                          {"four colours", CmykJpeg(64, 48, false), Outcome::kRejected},
-                                          {"too many scans", ManyScanJpeg(480, 320, 830), Outcome::kRejected},
-                                          {"damaged image data", damaged, Outcome::kNone},
-                                          {"empty packet", "", Outcome::kNone}}) {
+                                         {"header cut off", jpeg.substr(0, 30), Outcome::kRejected},
+                                         {"four colours", CmykJpeg(64, 48, false), Outcome::kRejected},
+                                         {"too many scans", ManyScanJpeg(480, 320, 830), Outcome::kRejected},
+                                         {"damaged image data", damaged, Outcome::kNone},
+                                         {"empty packet", "", Outcome::kNone}}) {
     SCOPED_TRACE(c.what);
     FramePreparer preparer;
     preparer.ExpectFramesFrom(kPeer);

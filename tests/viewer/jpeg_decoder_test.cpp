@@ -23,12 +23,12 @@ TEST(JpegDecoder, RefusesFramesOfTooManyScanPasses) {
     std::string jpeg;
     bool accepted;
   };
-  for (const Case& c : std::vector<Case>{
-           {"standard progressive at 1600x1200", MakeJpeg(1600, 1200, 80, 0, TJFLAG_PROGRESSIVE), true},
-           {"500 scans at 64x48", ManyScanJpeg(64, 48, 500), true},
-           {"125 scans at 480x320", ManyScanJpeg(480, 320, 125), true},
-           {"126 scans at 480x320", ManyScanJpeg(480, 320, 126), false},
-           {"830 scans at 480x320", ManyScanJpeg(480, 320, 830), false}}) {
+  for (const Case& c :
+       std::vector<Case>{{"standard progressive at 1600x1200", MakeJpeg(1600, 1200, 80, 0, TJFLAG_PROGRESSIVE), true},
+                         {"500 scans at 64x48", ManyScanJpeg(64, 48, 500), true},
+                         {"125 scans at 480x320", ManyScanJpeg(480, 320, 125), true},
+                         {"126 scans at 480x320", ManyScanJpeg(480, 320, 126), false},
+                         {"830 scans at 480x320", ManyScanJpeg(480, 320, 830), false}}) {
     SCOPED_TRACE(c.what);
     JpegDecoder decoder;
     Picture picture;

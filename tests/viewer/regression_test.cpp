@@ -13,7 +13,8 @@ namespace {
 // costs the decoder a pass over every block of the picture for each copy.
 std::string ManyScans(int width, int height, int copies) {
   std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height);
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>((i % width) / 64 % 2 * 9 + 120);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = static_cast<unsigned char>((i % width) / 64 % 2 * 9 + 120);
   tjhandle handle = tjInitCompress();
   unsigned char* out = nullptr;
   unsigned long size = 0;

@@ -110,9 +110,8 @@ TEST_F(Settings, SwitchesToggle) {
   form->btnColorBarsClick();
   form->btnFlipHorizontalClick();
   form->btnFlipHorizontalClick();
-  EXPECT_EQ(ServerMessages(),
-            (std::vector<std::string>{"FLASH_ON", "FLASH_OFF", "GRAYSCALE_ON", "COLORBARS_ON", "COLORBARS_OFF",
-                                      "FLIP_HORIZONTAL_OFF", "FLIP_HORIZONTAL_ON"}));
+  EXPECT_EQ(ServerMessages(), (std::vector<std::string>{"FLASH_ON", "FLASH_OFF", "GRAYSCALE_ON", "COLORBARS_ON",
+                                                        "COLORBARS_OFF", "FLIP_HORIZONTAL_OFF", "FLIP_HORIZONTAL_ON"}));
   EXPECT_FALSE(view.glyphs.count(Control::btnColorBars));
   EXPECT_TRUE(application->exceptions.empty());
 }

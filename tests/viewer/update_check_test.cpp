@@ -1,10 +1,11 @@
+#include "viewer/update_check.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "fake_main_view.h"
 #include "platform/queue_dispatcher.h"
-#include "viewer/update_check.h"
 #include "update_fixture.h"
 
 namespace pavorik {
@@ -81,8 +82,10 @@ TEST_F(UpdateCheckTest, CurrentVersionAndFailedCheck) {
   };
   for (const auto& c : cases) {
     view = testing::PanelRecordingView{};
-    if (c.manifest.empty()) settings.host = "127.0.0.1:" + std::to_string(testing::ClosedPort());
-    else OfferManifest(c.manifest);
+    if (c.manifest.empty())
+      settings.host = "127.0.0.1:" + std::to_string(testing::ClosedPort());
+    else
+      OfferManifest(c.manifest);
     auto check = MakeCheck();
     std::vector<std::string> failures;
     check->OnCheckFailed = [&](const std::string& text) { failures.push_back(text); };
@@ -145,8 +148,7 @@ TEST_F(UpdateCheckTest, ReportAfterTheWindowIsGoneIsDropped) {
   check->Start();
   check.reset();
   const auto end = std::chrono::steady_clock::now() + 10s;
-  while (dispatcher->PendingCount() == 0 && std::chrono::steady_clock::now() < end)
-    dispatcher->WaitForWork(50ms);
+  while (dispatcher->PendingCount() == 0 && std::chrono::steady_clock::now() < end) dispatcher->WaitForWork(50ms);
   EXPECT_EQ(dispatcher->PendingCount(), 1u);  // the worker did report
   dispatcher->ProcessPending();
   EXPECT_TRUE(view.calls.empty());

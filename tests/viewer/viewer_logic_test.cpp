@@ -1,12 +1,13 @@
 // The front a window drives: the start pictures, and each control event reaching its
 // handler (and nothing for events a control does not have).
+#include "viewer/viewer_logic.h"
+
 #include <gtest/gtest.h>
 
 #include "fake_application.h"
 #include "fake_endpoint.h"
 #include "fake_view.h"
 #include "manual_dispatcher.h"
-#include "viewer/viewer_logic.h"
 
 namespace pavorik::testing {
 namespace {
@@ -19,7 +20,13 @@ class ViewerLogicTest : public ::testing::Test {
   FakeView view;
   FakeEndpoint video, discovery;
   int wizardsOpened = 0;
-  ViewerLogic logic{dispatcher, application, view, video, discovery, nullptr, UpdateSettingsWithoutServer(),
+  ViewerLogic logic{dispatcher,
+                    application,
+                    view,
+                    video,
+                    discovery,
+                    nullptr,
+                    UpdateSettingsWithoutServer(),
                     [this] { ++wizardsOpened; }};
 };
 

@@ -28,11 +28,7 @@ TEST(EbmlTest, SizesTakeTheShortestFormThatIsNotUnknown) {
     std::vector<std::uint8_t> bytes;
   };
   const Case cases[] = {
-      {0, {0x80}},
-      {126, {0xFE}},
-      {127, {0x40, 0x7F}},
-      {16382, {0x7F, 0xFE}},
-      {16383, {0x20, 0x3F, 0xFF}},
+      {0, {0x80}}, {126, {0xFE}}, {127, {0x40, 0x7F}}, {16382, {0x7F, 0xFE}}, {16383, {0x20, 0x3F, 0xFF}},
   };
   for (const Case& c : cases) {
     ebml::Bytes out;
@@ -50,8 +46,7 @@ class MatroskaWriterTest : public ::testing::Test {
   // not yet finished.
   std::unique_ptr<MjpegMatroskaWriter> Record(const std::vector<std::string>& frames,
                                               const std::vector<long long>& arrivals_ms,
-                                              std::size_t capacity = SIZE_MAX, int width = 320,
-                                              int height = 240) {
+                                              std::size_t capacity = SIZE_MAX, int width = 320, int height = 240) {
     auto writer = std::make_unique<MjpegMatroskaWriter>(std::make_unique<MemorySink>(file, capacity));
     SinkError error;
     EXPECT_TRUE(writer->Begin(width, height, error)) << error.text;
@@ -180,9 +175,10 @@ TEST_F(MatroskaWriterTest, LongRecordingKeepsItsIndexBoundedAndSeekable) {
 
   const std::string path = folder.Save("long.mkv", file);
   EXPECT_EQ(ProbeFile(path).frames, count);
-  const std::string firstAfterSeek =
-      testing::RunCommand("ffprobe -v error -read_intervals 3000%+#1 -select_streams v:0 -show_entries "
-                          "packet=pts_time -of csv=p=0 '" + path + "' 2>&1");
+  const std::string firstAfterSeek = testing::RunCommand(
+      "ffprobe -v error -read_intervals 3000%+#1 -select_streams v:0 -show_entries "
+      "packet=pts_time -of csv=p=0 '" +
+      path + "' 2>&1");
   const double seconds = std::atof(firstAfterSeek.c_str());
   EXPECT_GE(seconds, 2990.0) << firstAfterSeek;
   EXPECT_LE(seconds, 3000.0) << firstAfterSeek;

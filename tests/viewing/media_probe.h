@@ -31,7 +31,7 @@ inline std::string RunCommand(const std::string& command, int* status = nullptr)
 }
 
 struct Probe {
-  int frames = -1;         // frames that ffprobe decoded and counted
+  int frames = -1;  // frames that ffprobe decoded and counted
   int width = 0;
   int height = 0;
   double duration_s = -1;  // the container's duration
@@ -40,9 +40,11 @@ struct Probe {
 
 inline Probe ProbeFile(const std::string& path) {
   Probe probe;
-  std::istringstream streams(RunCommand("ffprobe -v error -count_frames -select_streams v:0 "
-                                        "-show_entries stream=nb_read_frames,width,height:format=duration "
-                                        "-of default=nw=1 '" + path + "' 2>/dev/null"));
+  std::istringstream streams(
+      RunCommand("ffprobe -v error -count_frames -select_streams v:0 "
+                 "-show_entries stream=nb_read_frames,width,height:format=duration "
+                 "-of default=nw=1 '" +
+                 path + "' 2>/dev/null"));
   std::map<std::string, std::string> values;
   for (std::string line; std::getline(streams, line);) {
     const auto eq = line.find('=');
@@ -57,8 +59,10 @@ inline Probe ProbeFile(const std::string& path) {
   probe.width = static_cast<int>(number("width", 0));
   probe.height = static_cast<int>(number("height", 0));
   probe.duration_s = number("duration", -1);
-  std::istringstream packets(RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time "
-                                        "-of csv=p=0 '" + path + "' 2>/dev/null"));
+  std::istringstream packets(
+      RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time "
+                 "-of csv=p=0 '" +
+                 path + "' 2>/dev/null"));
   for (std::string line; std::getline(packets, line);)
     if (!line.empty()) probe.packet_times_s.push_back(std::atof(line.c_str()));
   return probe;
@@ -67,7 +71,8 @@ inline Probe ProbeFile(const std::string& path) {
 // ffmpeg's complaints while decoding every frame; empty when each one decoded cleanly.
 inline std::string DecodeErrors(const std::string& path) {
   int status = 0;
-  std::string out = RunCommand("ffmpeg -nostdin -v error -xerror -i '" + path + "' -fps_mode passthrough -f null - 2>&1", &status);
+  std::string out =
+      RunCommand("ffmpeg -nostdin -v error -xerror -i '" + path + "' -fps_mode passthrough -f null - 2>&1", &status);
   if (status != 0 && out.empty()) out = "ffmpeg exit status " + std::to_string(status);
   return out;
 }

@@ -18,8 +18,8 @@ TEST(OrientationTest, TurnsWrapAroundAndKeepTheMirror) {
     Orientation expected;
   };
   const Case cases[] = {
-      {{0, false}, 90, {90, false}},   {{270, false}, 90, {0, false}}, {{0, false}, -90, {270, false}},
-      {{90, true}, 180, {270, true}},  {{180, true}, -90, {90, true}},
+      {{0, false}, 90, {90, false}},  {{270, false}, 90, {0, false}}, {{0, false}, -90, {270, false}},
+      {{90, true}, 180, {270, true}}, {{180, true}, -90, {90, true}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.from.Rotated(c.degrees), c.expected) << c.from.ToText() << " " << c.degrees;
 }
@@ -42,11 +42,11 @@ TEST(FitIntoTest, FillsOneSideKeepsTheAspectAndCentres) {
     RectI expected;
   };
   const Case cases[] = {
-      {{800, 600}, {1280, 720}, {0, 75, 800, 450}},   // a wide picture: bars above and below
-      {{800, 600}, {480, 640}, {175, 0, 450, 600}},   // a tall one: bars left and right
-      {{640, 480}, {320, 240}, {0, 0, 640, 480}},     // same aspect: grows to fill
-      {{0, 480}, {320, 240}, {}},                     // nothing to fill
-      {{640, 480}, {0, 0}, {}},                       // nothing to show
+      {{800, 600}, {1280, 720}, {0, 75, 800, 450}},  // a wide picture: bars above and below
+      {{800, 600}, {480, 640}, {175, 0, 450, 600}},  // a tall one: bars left and right
+      {{640, 480}, {320, 240}, {0, 0, 640, 480}},    // same aspect: grows to fill
+      {{0, 480}, {320, 240}, {}},                    // nothing to fill
+      {{640, 480}, {0, 0}, {}},                      // nothing to show
   };
   for (const Case& c : cases) EXPECT_EQ(FitInto(c.area, c.picture), c.expected) << c.picture.width;
 }

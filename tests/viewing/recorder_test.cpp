@@ -33,9 +33,7 @@ std::tm FixedTime() {
 
 class RecorderTest : public ::testing::Test {
  protected:
-  Recorder::Settings Settings(std::string folderPath) {
-    return {std::move(folderPath), &FixedTime, &CreateFileSink};
-  }
+  Recorder::Settings Settings(std::string folderPath) { return {std::move(folderPath), &FixedTime, &CreateFileSink}; }
   std::unique_ptr<Recorder> Start(Recorder::Settings settings) {
     return std::make_unique<Recorder>(dispatcher, std::move(settings),
                                       [this](const std::string& message) { failures.push_back(message); });

@@ -165,8 +165,8 @@ TEST_F(ViewingFeaturesTest, StatisticsUpdateTwiceASecondOnlyWhileShown) {
   for (int i = 0; i < 5; ++i) Show("127.0.0.10", std::string(2560, 'x'), i == 0);  // 200 ms of frames
   dispatcher->RunFor(300ms);
   EXPECT_EQ(display.statisticsUpdates, 2);
-  EXPECT_EQ(display.statistics, (std::vector<std::string>{"10.0 fps   205 kbit/s", "damaged 1   lost 4",
-                                                          "last 2.5 KB   decode 1.20 ms"}));
+  EXPECT_EQ(display.statistics,
+            (std::vector<std::string>{"10.0 fps   205 kbit/s", "damaged 1   lost 4", "last 2.5 KB   decode 1.20 ms"}));
   EXPECT_EQ(drops->askedPort, 3344);
   dispatcher->RunFor(1000ms);
   EXPECT_EQ(display.statisticsUpdates, 4);

@@ -23,7 +23,9 @@ std::string LocalTimeOfDay() {
   return text;
 }
 
-std::string Setting(const char* name, int value) { return std::string("applied ") + name + " " + std::to_string(value); }
+std::string Setting(const char* name, int value) {
+  return std::string("applied ") + name + " " + std::to_string(value);
+}
 
 }  // namespace
 
@@ -72,33 +74,22 @@ std::string Camera::Apply(const Command& c, const std::string& peer_ip) {
       answer_ = "esp32_IP:" + config_.address + config_.answer_line_end;
       return "answered esp32_IP:" + config_.address;
     }
-    case CommandKind::kAttach:
-      return Attach(c.address);
-    case CommandKind::kDetach:
-      return Detach(peer_ip);
+    case CommandKind::kAttach: return Attach(c.address);
+    case CommandKind::kDetach: return Detach(peer_ip);
     case CommandKind::kResolution: {
       settings_.resolution = c.value;
       const FrameSize size = settings_.Size();
-      return Setting("Resolution", c.value) + " (" + std::to_string(size.width) + "x" + std::to_string(size.height) + ")";
+      return Setting("Resolution", c.value) + " (" + std::to_string(size.width) + "x" + std::to_string(size.height) +
+             ")";
     }
     case CommandKind::kWhiteBalance:
       settings_.white_balance = static_cast<WhiteBalance>(c.value);
       return Setting("WhiteBalance", c.value) + " (" + kWhiteBalanceNames[c.value] + ")";
-    case CommandKind::kSaturation:
-      settings_.saturation = c.value;
-      return Setting("Saturation", c.value);
-    case CommandKind::kBrightness:
-      settings_.brightness = c.value;
-      return Setting("Brightness", c.value);
-    case CommandKind::kContrast:
-      settings_.contrast = c.value;
-      return Setting("Contrast", c.value);
-    case CommandKind::kSharpness:
-      settings_.sharpness = c.value;
-      return Setting("Sharpness", c.value);
-    case CommandKind::kJpegQuality:
-      settings_.quality = c.value;
-      return Setting("JpegQuality", c.value);
+    case CommandKind::kSaturation: settings_.saturation = c.value; return Setting("Saturation", c.value);
+    case CommandKind::kBrightness: settings_.brightness = c.value; return Setting("Brightness", c.value);
+    case CommandKind::kContrast: settings_.contrast = c.value; return Setting("Contrast", c.value);
+    case CommandKind::kSharpness: settings_.sharpness = c.value; return Setting("Sharpness", c.value);
+    case CommandKind::kJpegQuality: settings_.quality = c.value; return Setting("JpegQuality", c.value);
     case CommandKind::kResetAll: {
       // The sensor's picture settings go back; frame size, quality and the flash lamp
       // (the board's, not the sensor's) stay as they are.
@@ -109,30 +100,14 @@ std::string Camera::Apply(const Command& c, const std::string& peer_ip) {
       settings_ = reset;
       return "applied ResetALL: sensor settings back to defaults";
     }
-    case CommandKind::kFlashOn:
-      settings_.flash = true;
-      return "applied flash on";
-    case CommandKind::kFlashOff:
-      settings_.flash = false;
-      return "applied flash off";
-    case CommandKind::kGrayscaleOn:
-      settings_.grayscale = true;
-      return "applied grayscale on";
-    case CommandKind::kGrayscaleOff:
-      settings_.grayscale = false;
-      return "applied grayscale off";
-    case CommandKind::kColorBarsOn:
-      settings_.colorbars = true;
-      return "applied colour bars on";
-    case CommandKind::kColorBarsOff:
-      settings_.colorbars = false;
-      return "applied colour bars off";
-    case CommandKind::kFlipOn:
-      settings_.mirror = true;
-      return "applied horizontal mirror on";
-    case CommandKind::kFlipOff:
-      settings_.mirror = false;
-      return "applied horizontal mirror off";
+    case CommandKind::kFlashOn: settings_.flash = true; return "applied flash on";
+    case CommandKind::kFlashOff: settings_.flash = false; return "applied flash off";
+    case CommandKind::kGrayscaleOn: settings_.grayscale = true; return "applied grayscale on";
+    case CommandKind::kGrayscaleOff: settings_.grayscale = false; return "applied grayscale off";
+    case CommandKind::kColorBarsOn: settings_.colorbars = true; return "applied colour bars on";
+    case CommandKind::kColorBarsOff: settings_.colorbars = false; return "applied colour bars off";
+    case CommandKind::kFlipOn: settings_.mirror = true; return "applied horizontal mirror on";
+    case CommandKind::kFlipOff: settings_.mirror = false; return "applied horizontal mirror off";
     case CommandKind::kRestart:
       // A board restart: streaming stops, the settings are those of a fresh start, and
       // nothing is answered until the silence is over.
@@ -141,8 +116,7 @@ std::string Camera::Apply(const Command& c, const std::string& peer_ip) {
       frames_ = 0;
       restart_until_ = clock_.Now() + config_.restart_silence;
       return "restarting: silent for " + std::to_string(config_.restart_silence.count()) + " ms";
-    case CommandKind::kInvalid:
-      break;
+    case CommandKind::kInvalid: break;
   }
   return "ignored: unknown command";
 }

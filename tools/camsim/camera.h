@@ -28,19 +28,19 @@ class Transport {
 };
 
 struct CameraConfig {
-  std::string address;                            // the camera's own address, also its discovery answer
-  int video_port = 3344;                          // where frames go at an attached address
-  std::string answer_line_end;                    // after the discovery answer: "", "\r" or "\r\n"
+  std::string address;                              // the camera's own address, also its discovery answer
+  int video_port = 3344;                            // where frames go at an attached address
+  std::string answer_line_end;                      // after the discovery answer: "", "\r" or "\r\n"
   std::chrono::milliseconds restart_silence{5000};  // how long "RESET_ESP32" keeps the camera silent
-  int fps = 20;                                   // 0: as fast as the socket takes them
-  std::uint64_t frame_limit = 0;                  // stop streaming after this many frames; 0: never
-  bool allow_any_network = false;                 // answer and stream outside 127.0.0.0/8
-  PictureSettings defaults;                       // at start, after a restart; "ResetALL:" for the sensor part
+  int fps = 20;                                     // 0: as fast as the socket takes them
+  std::uint64_t frame_limit = 0;                    // stop streaming after this many frames; 0: never
+  bool allow_any_network = false;                   // answer and stream outside 127.0.0.0/8
+  PictureSettings defaults;                         // at start, after a restart; "ResetALL:" for the sensor part
   FaultRates faults;
   std::uint64_t seed = 1;
-  const FrameFolder* folder = nullptr;            // play these pictures instead of the scene
-  std::size_t max_viewers = 8;                    // attached addresses kept; the oldest gives way
-  std::function<std::string()> time_text;         // caption time; local time of day when unset
+  const FrameFolder* folder = nullptr;     // play these pictures instead of the scene
+  std::size_t max_viewers = 8;             // attached addresses kept; the oldest gives way
+  std::function<std::string()> time_text;  // caption time; local time of day when unset
 };
 
 struct Viewer {
@@ -85,7 +85,7 @@ class Camera {
   PictureSettings settings_;
   std::vector<Viewer> viewers_;
   std::optional<std::chrono::milliseconds> restart_until_;
-  std::uint64_t frames_ = 0;               // since start or the last restart
+  std::uint64_t frames_ = 0;                 // since start or the last restart
   std::chrono::milliseconds pace_start_{0};  // when the frame pace_frames_ 0 was due
   std::uint64_t pace_frames_ = 0;
   std::string last_frame_error_;

@@ -18,10 +18,10 @@ inline constexpr std::size_t kMaxFrameBytes = 65507;
 
 // Pictures read from a folder of JPEG files, played in a loop in name order.
 struct FrameFolder {
-  bool raw = false;                  // send the files' bytes as they are
-  std::vector<std::string> names;    // file names, sorted
-  std::vector<RgbImage> pictures;    // decoded pictures (not raw)
-  std::vector<std::string> files;    // file bytes (raw)
+  bool raw = false;                // send the files' bytes as they are
+  std::vector<std::string> names;  // file names, sorted
+  std::vector<RgbImage> pictures;  // decoded pictures (not raw)
+  std::vector<std::string> files;  // file bytes (raw)
 
   std::size_t Count() const { return names.size(); }
 };
@@ -45,10 +45,10 @@ class FrameMaker {
   // setting changes.
   std::string_view Make(const PictureSettings& settings, const FrameInfo& info);
 
-  int LastQuality() const { return last_quality_; }          // libjpeg quality of the last frame
-  std::uint64_t Lowered() const { return lowered_; }         // frames made at a lower quality
+  int LastQuality() const { return last_quality_; }   // libjpeg quality of the last frame
+  std::uint64_t Lowered() const { return lowered_; }  // frames made at a lower quality
   const std::string& Error() const { return error_; }
-  const RgbImage& Picture() const { return picture_; }       // the last rendered picture
+  const RgbImage& Picture() const { return picture_; }  // the last rendered picture
 
  private:
   const FrameFolder* folder_;

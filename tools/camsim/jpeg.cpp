@@ -29,8 +29,8 @@ std::string_view JpegEncoder::Encode(const RgbImage& image, int quality, bool gr
     }
   }
   unsigned long size = capacity_;
-  if (tjCompress2(handle_, image.pixels.data(), image.width, 0, image.height, TJPF_RGB, &buffer_, &size,
-                  subsampling, quality, TJFLAG_NOREALLOC | TJFLAG_FASTDCT) != 0) {
+  if (tjCompress2(handle_, image.pixels.data(), image.width, 0, image.height, TJPF_RGB, &buffer_, &size, subsampling,
+                  quality, TJFLAG_NOREALLOC | TJFLAG_FASTDCT) != 0) {
     error_ = tjGetErrorStr2(handle_);
     return {};
   }
@@ -62,8 +62,8 @@ bool JpegSize(std::string_view jpeg, int& width, int& height) {
   tjhandle handle = tjInitDecompress();
   if (!handle) return false;
   int subsampling = 0, colorspace = 0;
-  const bool ok = tjDecompressHeader3(handle, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(),
-                                      &width, &height, &subsampling, &colorspace) == 0;
+  const bool ok = tjDecompressHeader3(handle, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), &width,
+                                      &height, &subsampling, &colorspace) == 0;
   tjDestroy(handle);
   return ok;
 }

@@ -1,6 +1,6 @@
 // camsim: simulated ESP32 camera boards for the Pavorik viewer.
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <thread>

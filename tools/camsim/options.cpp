@@ -121,10 +121,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
        }},
       {"--line-end",
        [&](const std::string& v) {
-         if (v == "none") cam.answer_line_end = "";
-         else if (v == "cr") cam.answer_line_end = "\r";
-         else if (v == "crlf") cam.answer_line_end = "\r\n";
-         else return false;
+         if (v == "none")
+           cam.answer_line_end = "";
+         else if (v == "cr")
+           cam.answer_line_end = "\r";
+         else if (v == "crlf")
+           cam.answer_line_end = "\r\n";
+         else
+           return false;
          return true;
        }},
       {"--resolution",

@@ -12,7 +12,7 @@ struct Options {
   SimulatorConfig simulator;
   std::string frames_dir;  // empty: the synthetic scene
   bool raw_frames = false;
-  std::string log_path;    // empty: standard output
+  std::string log_path;         // empty: standard output
   double duration_seconds = 0;  // 0: until a signal or the frame count
   bool help = false;
 };

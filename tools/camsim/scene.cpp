@@ -124,8 +124,7 @@ void SceneRenderer::DrawSource(const RgbImage& source, RgbImage& out) {
   if (source_x_from_ != source.width || source_x_to_ != out.width) {
     source_x_.resize(static_cast<std::size_t>(out.width));
     for (int x = 0; x < out.width; ++x) {
-      source_x_[static_cast<std::size_t>(x)] =
-          static_cast<int>(static_cast<long long>(x) * source.width / out.width);
+      source_x_[static_cast<std::size_t>(x)] = static_cast<int>(static_cast<long long>(x) * source.width / out.width);
     }
     source_x_from_ = source.width;
     source_x_to_ = out.width;

@@ -20,8 +20,8 @@ struct FrameInfo {
 };
 
 // The eight bars, left to right: white, yellow, cyan, green, magenta, red, blue, black.
-inline constexpr std::array<std::array<std::uint8_t, 3>, 8> kColorBars{{
-    {255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0}, {255, 0, 255}, {255, 0, 0}, {0, 0, 255}, {0, 0, 0}}};
+inline constexpr std::array<std::array<std::uint8_t, 3>, 8> kColorBars{
+    {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0}, {255, 0, 255}, {255, 0, 0}, {0, 0, 255}, {0, 0, 0}}};
 
 class SceneRenderer {
  public:

@@ -56,8 +56,8 @@ bool Simulator::Start(std::string& error) {
     }
     auto unit = std::make_unique<Unit>();
     if (!unit->socket.Bind(address, std::to_string(config_.command_port))) {
-      error = "cannot bind " + address + ":" + std::to_string(config_.command_port) + ": " +
-              unit->socket.LastErrorDesc();
+      error =
+          "cannot bind " + address + ":" + std::to_string(config_.command_port) + ": " + unit->socket.LastErrorDesc();
       return false;
     }
     CameraConfig camera = config_.camera;
@@ -68,9 +68,8 @@ bool Simulator::Start(std::string& error) {
   units_ = std::move(units);
   stop_ = false;
   for (auto& unit : units_) {
-    log_.Event(unit->camera->Config().address,
-               "listening on port " + std::to_string(config_.command_port) + ", frames to port " +
-                   std::to_string(config_.camera.video_port));
+    log_.Event(unit->camera->Config().address, "listening on port " + std::to_string(config_.command_port) +
+                                                   ", frames to port " + std::to_string(config_.camera.video_port));
     unit->thread = std::thread([this, u = unit.get()] { Run(*u); });
   }
   return true;

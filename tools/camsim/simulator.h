@@ -18,7 +18,7 @@ namespace pavorik::camsim {
 struct SimulatorConfig {
   std::vector<std::string> addresses;  // one camera each
   int command_port = 3355;
-  CameraConfig camera;                 // for every camera; the address is filled in per camera
+  CameraConfig camera;  // for every camera; the address is filled in per camera
 };
 
 class Simulator {

@@ -93,8 +93,8 @@ int List(int argc, char** argv) {
   if (!Load(argv[2], storage)) return 1;
   for (int i = 0; i < storage.StoredItems().Count(); ++i) {
     const TmxStoredItem& item = storage.StoredItems().Items(i);
-    std::printf("%-22s %-26s %9d %9d %8s\n", item.Name().c_str(), item.FileName().c_str(), item.FileSize(),
-                item.Size(), item.Ratio().c_str());
+    std::printf("%-22s %-26s %9d %9d %8s\n", item.Name().c_str(), item.FileName().c_str(), item.FileSize(), item.Size(),
+                item.Ratio().c_str());
   }
   return 0;
 }

@@ -20,7 +20,6 @@
 #include <QString>
 #include <QTextStream>
 #include <QtMath>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -142,13 +141,13 @@ void DrawCircularArrow(QPainter& p, QPointF c, qreal r, qreal width, QColor colo
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap));
   p.setBrush(Qt::NoBrush);
-  const qreal start = 75;   // degrees, counter-clockwise from 3 o'clock
+  const qreal start = 75;    // degrees, counter-clockwise from 3 o'clock
   const qreal sweep = -290;  // clockwise
   p.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), qRound(start * 16), qRound(sweep * 16));
   const qreal theta = qDegreesToRadians(start + sweep);
   const QPointF end(c.x() + r * qCos(theta), c.y() - r * qSin(theta));
-  const QPointF ahead(qSin(theta), qCos(theta));    // clockwise tangent on screen
-  const QPointF out(qCos(theta), -qSin(theta));     // away from the centre
+  const QPointF ahead(qSin(theta), qCos(theta));  // clockwise tangent on screen
+  const QPointF out(qCos(theta), -qSin(theta));   // away from the centre
   const qreal h = width * 1.9;
   QPolygonF head;
   head << end + ahead * h << end + out * h << end - out * h;
