@@ -57,7 +57,7 @@ ViewingControls::ViewingControls(MainWindow& window, std::shared_ptr<Dispatcher>
   corner_->setAttribute(Qt::WA_TransparentForMouseEvents);
   corner_->setTextFormat(Qt::RichText);
   corner_->setStyleSheet(
-      "QLabel { background: rgba(0, 0, 0, 200); color: white; padding: 4px; "
+      "QLabel { background: rgba(0, 0, 0, 235); color: white; padding: 4px; "
       "font-family: monospace; font-size: 12px; }");
   corner_->hide();
   stage_refresh_ = new QTimer(this);
