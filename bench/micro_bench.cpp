@@ -97,19 +97,25 @@ class IdleEndpoint : public UdpEndpoint {
   std::vector<std::string> ips_{ip_};
 };
 
+// The window's logic on a view and endpoints that do nothing, as the benchmarks drive it.
+struct BenchViewer {
+  std::shared_ptr<QueueDispatcher> dispatcher = std::make_shared<QueueDispatcher>();
+  std::shared_ptr<QuietApplication> application = std::make_shared<QuietApplication>();
+  MinimalView view;
+  IdleEndpoint video, discovery;
+  TmxStorage storage;
+  TForm1 form{ViewerHost{dispatcher, application, std::make_shared<SteadyClock>(), [] { return std::tm{}; }}, view,
+              video, discovery, storage};
+};
+
 // Everything the window's thread does for one frame: marks, watchdog, texts, the
 // picture to the view, and the decode unless the receive thread prepared it (second
 // argument 1; the preparation itself is not timed).
 void BM_OwnerSideFrame(benchmark::State& state) {
   const auto& frames = Frames(static_cast<int>(state.range(0)));
   const bool prepared = state.range(1) != 0;
-  auto dispatcher = std::make_shared<QueueDispatcher>();
-  auto application = std::make_shared<QuietApplication>();
-  MinimalView view;
-  IdleEndpoint video, discovery;
-  TmxStorage storage;
-  TForm1 form(ViewerHost{dispatcher, application, std::make_shared<SteadyClock>(), [] { return std::tm{}; }}, view,
-              video, discovery, storage);
+  BenchViewer viewer;
+  TForm1& form = viewer.form;
   std::string response;
   form.ZelUDPS2GetPacketUDP(nullptr, "esp32_IP:127.0.0.1", "", "127.0.0.1", "3355", response);
   std::size_t i = 0;
@@ -117,12 +123,13 @@ void BM_OwnerSideFrame(benchmark::State& state) {
     const std::string& f = frames[i++ % frames.size()];
     if (prepared) {
       state.PauseTiming();
-      video.preparer->Prepare(f, "127.0.0.1");
+      viewer.video.preparer->Prepare(f, "127.0.0.1");
       state.ResumeTiming();
     }
     form.ZelUDPS1GetPacketUDP(nullptr, f, std::string(), "127.0.0.1", "3344", response);
   }
-  if (view.pictures != static_cast<std::uint64_t>(state.iterations())) state.SkipWithError("a frame was not shown");
+  if (viewer.view.pictures != static_cast<std::uint64_t>(state.iterations()))
+    state.SkipWithError("a frame was not shown");
   SetFrameCounters(state, frames);
 }
 BENCHMARK(BM_OwnerSideFrame)
@@ -140,13 +147,8 @@ BENCHMARK(BM_OwnerSideFrame)
 // that size are listed (and once more, to add no row): what keeps clicks waiting when
 // someone floods the discovery port with huge answers.
 void BM_HugeDiscoveryAnswer(benchmark::State& state) {
-  auto dispatcher = std::make_shared<QueueDispatcher>();
-  auto application = std::make_shared<QuietApplication>();
-  MinimalView view;
-  IdleEndpoint video, discovery;
-  TmxStorage storage;
-  TForm1 form(ViewerHost{dispatcher, application, std::make_shared<SteadyClock>(), [] { return std::tm{}; }}, view,
-              video, discovery, storage);
+  BenchViewer viewer;
+  TForm1& form = viewer.form;
   const auto answer = [](int n) {
     std::string text(64 * 1024, 'a');
     const std::string number = std::to_string(n);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/user_locale.h"
+#include "fixed_time.h"
 #include "scoped_env.h"
 #include "storage/text.h"
 #include "viewer/form1.h"
@@ -21,6 +22,7 @@
 namespace pavorik {
 namespace {
 
+using testing::MarchFourteenth;
 using testing::ScopedEnv;
 
 class UserLocale : public ::testing::Test {
@@ -78,17 +80,6 @@ class UserLocale : public ::testing::Test {
   ScopedEnv numeric_{"LC_NUMERIC", std::nullopt};
 };
 
-std::tm HalfPastNine() {
-  std::tm t{};
-  t.tm_year = 125;
-  t.tm_mon = 2;
-  t.tm_mday = 14;
-  t.tm_hour = 9;
-  t.tm_min = 30;
-  t.tm_sec = 5;
-  return t;
-}
-
 TEST_F(UserLocale, TextsFollowTheLocaleNumbersForFilesDoNot) {
   {
     ScopedEnv all("LC_ALL", "de_DE.UTF-8");
@@ -105,7 +96,7 @@ TEST_F(UserLocale, TextsFollowTheLocaleNumbersForFilesDoNot) {
   {
     ScopedEnv all("LC_ALL", "en_US.UTF-8");
     ASSERT_EQ(TakeUserLocale(), "");
-    EXPECT_EQ(LocaleTimeText(HalfPastNine()), "09:30:05 AM");
+    EXPECT_EQ(LocaleTimeText(MarchFourteenth()), "09:30:05 AM");
     EXPECT_EQ(FrameSizeText(51200, LocaleDecimalSeparator()), "Frame: 50.000 KB");
   }
 }
@@ -115,7 +106,7 @@ TEST_F(UserLocale, AMissingLocaleKeepsTheCLocale) {
   ScopedEnv all("LC_ALL", "xx_NOWHERE.UTF-8");
   EXPECT_NE(TakeUserLocale(), "");
   EXPECT_EQ(std::locale().name(), "C");
-  EXPECT_EQ(LocaleTimeText(HalfPastNine()), "09:30:05");
+  EXPECT_EQ(LocaleTimeText(MarchFourteenth()), "09:30:05");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "fake_application.h"
 #include "fake_endpoint.h"
 #include "fake_view.h"
+#include "fixed_time.h"
 #include "manual_dispatcher.h"
 #include "resources/embedded_storage.h"
 #include "scoped_env.h"
@@ -41,18 +42,6 @@ inline std::string MakeJpeg(int width, int height, int quality = 80, int shift =
   tjFree(out);
   tjDestroy(handle);
   return jpeg;
-}
-
-// 2025-03-14 09:30:05, local time.
-inline std::tm MarchFourteenth() {
-  std::tm t{};
-  t.tm_year = 125;
-  t.tm_mon = 2;
-  t.tm_mday = 14;
-  t.tm_hour = 9;
-  t.tm_min = 30;
-  t.tm_sec = 5;
-  return t;
 }
 
 class ViewerTest : public ::testing::Test {

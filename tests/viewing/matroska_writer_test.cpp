@@ -18,7 +18,8 @@ using testing::DecodeErrors;
 using testing::MakeFrames;
 using testing::MemorySink;
 using testing::ProbeFile;
-using testing::TestFolder;
+using testing::SaveFile;
+using testing::TempFolder;
 
 // Sizes are variable-length integers whose all-ones value means "unknown": 127 needs
 // two bytes although seven bits would hold it.
@@ -57,7 +58,7 @@ class MatroskaWriterTest : public ::testing::Test {
   }
 
   std::vector<std::uint8_t> file;
-  TestFolder folder;
+  TempFolder folder;
 };
 
 // The CuePoint children of the file's Cues element (each small: a 1-byte size).
@@ -95,7 +96,7 @@ TEST_F(MatroskaWriterTest, PlayersSeeEveryFrameAtItsArrivalTime) {
   ASSERT_TRUE(writer->Finish(error)) << error.text;
   EXPECT_EQ(writer->FrameCount(), 75);
 
-  const std::string path = folder.Save("whole.mkv", file);
+  const std::string path = SaveFile(folder, "whole.mkv", file);
   const auto probe = ProbeFile(path);
   EXPECT_EQ(probe.frames, 75);
   EXPECT_EQ(probe.width, 320);
@@ -117,7 +118,7 @@ TEST_F(MatroskaWriterTest, RecordingCutOffAnywhereStillPlays) {
   for (const double cut : {0.3, 0.5, 0.99, 1.0}) {
     std::vector<std::uint8_t> cutOff(unfinished.begin(),
                                      unfinished.begin() + static_cast<std::ptrdiff_t>(unfinished.size() * cut));
-    const std::string path = folder.Save("cut.mkv", cutOff);
+    const std::string path = SaveFile(folder, "cut.mkv", cutOff);
     const auto probe = ProbeFile(path);
     // Every frame before the cut is there; at most the one cut through is lost.
     const int whole = static_cast<int>(cutOff.size() / (frame_bytes + 8)) - 1;
@@ -138,7 +139,7 @@ TEST_F(MatroskaWriterTest, FramesOfTheSameMillisecondStillFollowEachOther) {
   auto writer = Record(frames, {1000, 1000, 1000, 1040});
   SinkError error;
   ASSERT_TRUE(writer->Finish(error)) << error.text;
-  const auto probe = ProbeFile(folder.Save("same.mkv", file));
+  const auto probe = ProbeFile(SaveFile(folder, "same.mkv", file));
   EXPECT_EQ(probe.packet_times_s, (std::vector<double>{0, 0.001, 0.002, 0.040}));
 }
 
@@ -158,7 +159,7 @@ TEST_F(MatroskaWriterTest, FullDiskKeepsThePlayableFramesBeforeIt) {
   EXPECT_FALSE(writer->Finish(error));
   EXPECT_EQ(error.text, "No space left on device");
 
-  const std::string path = folder.Save("full.mkv", file);
+  const std::string path = SaveFile(folder, "full.mkv", file);
   const auto probe = ProbeFile(path);
   EXPECT_EQ(probe.frames, written);
   EXPECT_NEAR(probe.duration_s, written * 0.040, 0.002);
@@ -173,7 +174,7 @@ TEST_F(MatroskaWriterTest, LongRecordingKeepsItsIndexBoundedAndSeekable) {
   SinkError error;
   ASSERT_TRUE(writer->Finish(error)) << error.text;
 
-  const std::string path = folder.Save("long.mkv", file);
+  const std::string path = SaveFile(folder, "long.mkv", file);
   EXPECT_EQ(ProbeFile(path).frames, count);
   const std::string firstAfterSeek = testing::RunCommand(
       "ffprobe -v error -read_intervals 3000%+#1 -select_streams v:0 -show_entries "

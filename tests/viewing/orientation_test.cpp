@@ -54,11 +54,11 @@ TEST(FitIntoTest, FillsOneSideKeepsTheAspectAndCentres) {
 // Each camera keeps its own orientation in the user's store, across program runs; a
 // camera never turned is shown as it sends.
 TEST(OrientationStoreTest, RemembersEachCameraByAddressAcrossRuns) {
-  testing::TestFolder folder;
+  testing::TempFolder folder;
   testing::FakeApplication app;
   app.exeName = "/opt/pavorik/pavorik";
   const auto services = [&] {
-    return TFormStateServices{std::make_shared<SqliteUserStore>(folder.File("store.db")), nullptr, nullptr};
+    return TFormStateServices{std::make_shared<SqliteUserStore>(folder / "store.db"), nullptr, nullptr};
   };
   {
     testing::FakeForm form;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "fixed_time.h"
 #include "manual_dispatcher.h"
 #include "media_probe.h"
 #include "recording_fixtures.h"
@@ -18,22 +19,14 @@ using testing::MakeFrames;
 using testing::ManualDispatcher;
 using testing::MemorySink;
 using testing::ProbeFile;
-using testing::TestFolder;
-
-std::tm FixedTime() {
-  std::tm t{};
-  t.tm_year = 2025 - 1900;
-  t.tm_mon = 2;
-  t.tm_mday = 14;
-  t.tm_hour = 9;
-  t.tm_min = 30;
-  t.tm_sec = 5;
-  return t;
-}
+using testing::SaveFile;
+using testing::TempFolder;
 
 class RecorderTest : public ::testing::Test {
  protected:
-  Recorder::Settings Settings(std::string folderPath) { return {std::move(folderPath), &FixedTime, &CreateFileSink}; }
+  Recorder::Settings Settings(std::string folderPath) {
+    return {std::move(folderPath), &testing::MarchFourteenth, &CreateFileSink};
+  }
   std::unique_ptr<Recorder> Start(Recorder::Settings settings) {
     return std::make_unique<Recorder>(dispatcher, std::move(settings),
                                       [this](const std::string& message) { failures.push_back(message); });
@@ -48,12 +41,12 @@ class RecorderTest : public ::testing::Test {
   std::shared_ptr<ManualDispatcher> dispatcher = std::make_shared<ManualDispatcher>();
   std::vector<std::string> failures;
   std::chrono::milliseconds clock_ms{100'000};
-  TestFolder folder;
+  TempFolder folder;
 };
 
 TEST(RecordingFileNameTest, DatedLikeASnapshotAndNumberedWithinOneSecond) {
-  EXPECT_EQ(RecordingFileName(FixedTime()), "20250314_093005_ESP32_CAM_recording.mkv");
-  EXPECT_EQ(RecordingFileName(FixedTime(), 2), "20250314_093005_ESP32_CAM_recording_2.mkv");
+  EXPECT_EQ(RecordingFileName(testing::MarchFourteenth()), "20250314_093005_ESP32_CAM_recording.mkv");
+  EXPECT_EQ(RecordingFileName(testing::MarchFourteenth(), 2), "20250314_093005_ESP32_CAM_recording_2.mkv");
 }
 
 // Stopping writes every frame handed over and completes the file; a frame size change
@@ -61,7 +54,7 @@ TEST(RecordingFileNameTest, DatedLikeASnapshotAndNumberedWithinOneSecond) {
 // left out.
 TEST_F(RecorderTest, EveryFrameLandsInAFileOfItsSize) {
   SKIP_WITHOUT_FFMPEG();
-  auto recorder = Start(Settings(folder.path()));
+  auto recorder = Start(Settings(folder.path().string()));
   Feed(*recorder, MakeFrames(320, 240, 25));
   recorder->AddFrame(Bytes("no picture at all"), clock_ms);
   recorder->AddFrame({}, clock_ms);
@@ -70,9 +63,9 @@ TEST_F(RecorderTest, EveryFrameLandsInAFileOfItsSize) {
   recorder->Stop();
   EXPECT_EQ(recorder->FramesSkipped(), 2);
 
-  const std::vector<std::string> expected = {folder.File("20250314_093005_ESP32_CAM_recording.mkv"),
-                                             folder.File("20250314_093005_ESP32_CAM_recording_2.mkv"),
-                                             folder.File("20250314_093005_ESP32_CAM_recording_3.mkv")};
+  const std::vector<std::string> expected = {(folder / "20250314_093005_ESP32_CAM_recording.mkv"),
+                                             (folder / "20250314_093005_ESP32_CAM_recording_2.mkv"),
+                                             (folder / "20250314_093005_ESP32_CAM_recording_3.mkv")};
   struct Case {
     int frames, width, height;
   };
@@ -91,7 +84,7 @@ TEST_F(RecorderTest, EveryFrameLandsInAFileOfItsSize) {
 
 // A folder that is not there yet is made.
 TEST_F(RecorderTest, CountsWhatItWroteAndLeftOut) {
-  auto recorder = Start(Settings(folder.File("Pictures/Pavorik")));
+  auto recorder = Start(Settings((folder / "Pictures/Pavorik")));
   Feed(*recorder, MakeFrames(64, 48, 7));
   recorder->AddFrame(Bytes("garbage"), clock_ms);
   recorder->Stop();
@@ -100,15 +93,15 @@ TEST_F(RecorderTest, CountsWhatItWroteAndLeftOut) {
   EXPECT_EQ(recorder->FramesSkipped(), 1);
   EXPECT_EQ(recorder->FramesDropped(), 0);
   EXPECT_EQ(recorder->Files(),
-            std::vector<std::string>{folder.File("Pictures/Pavorik/20250314_093005_ESP32_CAM_recording.mkv")});
+            std::vector<std::string>{(folder / "Pictures/Pavorik/20250314_093005_ESP32_CAM_recording.mkv")});
   EXPECT_FALSE(recorder->Failed());
 }
 
 // A folder that cannot be written ends the recording at once with the system's reason;
 // later frames are not taken.
 TEST_F(RecorderTest, UnwritableFolderStopsTheRecordingWithTheReason) {
-  folder.Save("plain-file", {});
-  auto recorder = Start(Settings(folder.File("plain-file/folder")));
+  SaveFile(folder, "plain-file", {});
+  auto recorder = Start(Settings((folder / "plain-file/folder")));
   Feed(*recorder, MakeFrames(64, 48, 3));
   recorder->Stop();
   EXPECT_TRUE(recorder->Failed());
@@ -124,7 +117,7 @@ TEST_F(RecorderTest, FullDiskStopsTheRecordingAndKeepsAPlayableFile) {
   SKIP_WITHOUT_FFMPEG();
   const auto frames = MakeFrames(320, 240, 40);
   std::vector<std::uint8_t> disk;
-  Recorder::Settings settings = Settings(folder.path());
+  Recorder::Settings settings = Settings(folder.path().string());
   settings.createSink = [&](const std::string&, SinkError&) -> std::unique_ptr<RecordingSink> {
     return std::make_unique<MemorySink>(disk, 15 * frames[0].size());
   };
@@ -137,7 +130,7 @@ TEST_F(RecorderTest, FullDiskStopsTheRecordingAndKeepsAPlayableFile) {
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0], "Recording stopped: No space left on device (20250314_093005_ESP32_CAM_recording.mkv)");
 
-  const std::string path = folder.Save("full.mkv", disk);
+  const std::string path = SaveFile(folder, "full.mkv", disk);
   const auto probe = ProbeFile(path);
   EXPECT_GE(written, 10);
   EXPECT_LT(written, 40);

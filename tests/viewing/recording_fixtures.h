@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "camsim/jpeg.h"
+#include "temp_folder.h"
 #include "viewing/recording_sink.h"
 
 namespace pavorik::testing {
@@ -69,30 +70,12 @@ class MemorySink : public RecordingSink {
   std::uint64_t size_ = 0;
 };
 
-class TestFolder {
- public:
-  TestFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "pavorik-viewing-XXXXXX").string();
-    if (::mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  ~TestFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TestFolder(const TestFolder&) = delete;
-  TestFolder& operator=(const TestFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-  std::string Save(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    std::ofstream(File(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return File(name);
-  }
-
- private:
-  std::string path_;
-};
+// Writes bytes as a file in folder; its path.
+inline std::string SaveFile(const TempFolder& folder, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const std::string path = folder / name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
 
 }  // namespace pavorik::testing

@@ -117,9 +117,9 @@ TEST_F(ViewingFeaturesTest, RecordingRunsBetweenTwoCommandsWithItsMark) {
   EXPECT_FALSE(display.recordingMark);
   EXPECT_EQ(display.notice, "Recording saved: 20250101_000000_ESP32_CAM_recording.mkv");
   ASSERT_EQ(paths, std::vector<std::string>{"/recordings/20250101_000000_ESP32_CAM_recording.mkv"});
-  testing::TestFolder folder;
+  testing::TempFolder folder;
   if (testing::HaveFfmpeg()) {
-    EXPECT_EQ(testing::ProbeFile(folder.Save("r.mkv", files[0])).frames, 4);
+    EXPECT_EQ(testing::ProbeFile(testing::SaveFile(folder, "r.mkv", files[0])).frames, 4);
   }
   // The notice goes by itself.
   dispatcher->RunFor(ViewingFeatures::kNoticeTime);
