@@ -94,7 +94,9 @@ TEST_F(UpdateCheckTest, CurrentVersionAndFailedCheck) {
     EXPECT_FALSE(check->UpdateAvailable()) << c.what;
     EXPECT_EQ(view.calls, (std::vector<std::string>{std::string("text 3 ") + c.text})) << c.what;
     ASSERT_EQ(failures.size(), c.failed ? 1u : 0u) << c.what;
-    if (c.failed) EXPECT_EQ(failures[0].rfind("Update check failed: ", 0), 0u) << failures[0];
+    if (c.failed) {
+      EXPECT_EQ(failures[0].rfind("Update check failed: ", 0), 0u) << failures[0];
+    }
     EXPECT_TRUE(view.panels[3].html);
     EXPECT_FALSE(view.panels[3].dark);
     EXPECT_FALSE(view.panels[3].button);
