@@ -20,6 +20,7 @@
 #include "fuzz_util.h"
 #include "manual_dispatcher.h"
 #include "storage/mxstorage.h"
+#include "viewer/camera_list.h"
 #include "viewer/camera_protocol.h"
 #include "viewer/form1.h"
 
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host.localTime = [] { return std::tm{}; };
   TForm1 form(host, view, video, discovery, storage);
 
-  std::set<std::string> answered;  // every address an answer gave since the last refresh
+  std::set<std::string> answered;  // every address an answer gave since the last refresh, as shown
   for (int op = 0; op < 32 && !in.Empty(); ++op) {
     const std::uint8_t kind = in.Byte();
     if (kind % 8 == 0) {
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       const std::string datagram = in.ShortPiece() + "\r";  // the discovery endpoint's line end
       CheckAnswer(datagram);
-      if (auto address = ReadDiscoveryAnswer(datagram)) answered.insert(*address);
+      if (auto address = ReadDiscoveryAnswer(datagram)) answered.insert(ShownText(*address));
       discovery.RaisePacket(datagram, "127.0.0.1");
     }
     // Rows only from answers, each once, in ascending order.
