@@ -13,6 +13,7 @@
 #include "app/picture_stage.h"
 #include "formstate/zel_form_sr.h"
 #include "platform/application.h"
+#include "viewer/frame_texts.h"
 #include "viewer/snapshot_folder.h"
 #include "viewing/orientation_store.h"
 
@@ -23,13 +24,6 @@ namespace {
 // this soon.
 constexpr int kStageRefreshMs = 500;
 constexpr int kCornerMargin = 8;
-
-std::tm LocalTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
 
 QString Escaped(const std::string& text) { return QString::fromStdString(text).toHtmlEscaped(); }
 

@@ -24,6 +24,7 @@
 #include "udp/adapter_source.h"
 #include "udp/zel_udps.h"
 #include "viewer/form1.h"
+#include "viewer/frame_texts.h"
 
 #ifdef PAVORIK_BENCH_QT
 #include <QApplication>
@@ -224,14 +225,8 @@ int RunOursMinimal(const std::string& port) {
   }
   MinimalView view;
   TmxStorage storage;
-  TForm1 form(ViewerHost{dispatcher, application, std::make_shared<SteadyClock>(),
-                         [] {
-                           const std::time_t now = std::time(nullptr);
-                           std::tm local{};
-                           localtime_r(&now, &local);
-                           return local;
-                         }},
-              view, video, discovery, storage);
+  TForm1 form(ViewerHost{dispatcher, application, std::make_shared<SteadyClock>(), &LocalTimeNow}, view, video,
+              discovery, storage);
   form.CamIP = "127.0.0.1";  // the attached camera
   TimePackets(video, recorder);
   if (!Bind(video, port, [&] {

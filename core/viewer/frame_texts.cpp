@@ -7,6 +7,13 @@
 
 namespace pavorik {
 
+std::tm LocalTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
 std::string FrameSizeText(std::size_t bytes, char decimalSeparator) {
   // Thousandths of a kilobyte, halves rounded up.
   const unsigned long long thousandths = (static_cast<unsigned long long>(bytes) * 1000 + 512) / 1024;

@@ -17,6 +17,9 @@ char LocaleDecimalSeparator();
 // Local date and time as "YYYYMMDD_hhmmss" + "_ESP32_CAM_snapshot.png".
 std::string SnapshotFileName(const std::tm& localTime);
 
+// The local date and time now.
+std::tm LocalTimeNow();
+
 // The line's time text in the locale's time format.
 std::string LocaleTimeText(const std::tm& localTime);
 

@@ -6,19 +6,10 @@
 #include "resources/embedded_storage.h"
 #include "storage/mxstorage.h"
 #include "viewer/form1.h"
+#include "viewer/frame_texts.h"
 #include "viewer/jpeg_decoder.h"
 
 namespace pavorik {
-namespace {
-
-std::tm LocalTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
-
-}  // namespace
 
 struct ViewerLogic::Impl {
   Impl(std::shared_ptr<Dispatcher> dispatcher, std::shared_ptr<Application> app, MainView& theView, UdpEndpoint& udps1,

@@ -7,7 +7,7 @@
 namespace pavorik {
 namespace {
 
-// Element IDs of the Matroska specification.
+// Element IDs of the Matroska container format.
 enum : std::uint32_t {
   kEbml = 0x1A45DFA3,
   kEbmlVersion = 0x4286,
