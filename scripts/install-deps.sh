@@ -12,6 +12,7 @@ packages=(
   xvfb xauth iproute2
   locales desktop-file-utils appstream dpkg-dev
   ffmpeg
+  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 googletest
 )
 
 missing=()

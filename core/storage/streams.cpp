@@ -5,6 +5,12 @@
 #include <cstring>
 #include <limits>
 
+#ifdef _WIN32
+#include <share.h>
+
+#include "platform/wide_text.h"
+#endif
+
 namespace pavorik {
 
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
@@ -102,8 +108,9 @@ TFileStream::TFileStream(const std::string& FileName, Mode mode) : FFileName(Fil
     throw EFOpenError("Cannot open file \"" + FileName + "\". Invalid file name");
   }
 #ifdef _WIN32
-  // Deny nothing, so other programs may go on reading and writing the file.
-  FHandle = _fsopen(FileName.c_str(), mode == Mode::OpenRead ? "rb" : "w+b", _SH_DENYNO);
+  // Deny nothing, so other programs may go on reading and writing the file. The name is
+  // UTF-8; the wide call keeps letters outside the ANSI code page.
+  FHandle = _wfsopen(WideFromUtf8(FileName).c_str(), mode == Mode::OpenRead ? L"rb" : L"w+b", _SH_DENYNO);
 #else
   FHandle = std::fopen(FileName.c_str(), mode == Mode::OpenRead ? "rb" : "w+b");
 #endif

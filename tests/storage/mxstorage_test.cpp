@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_names.h"
 #include "storage/mxstorage_description.h"
 #include "storage_test_util.h"
 
@@ -392,7 +393,8 @@ TEST_F(ExtractTest, WritesEveryItemIntoANewFolder) {
   EXPECT_EQ(test::ReadFileBytes(dir.path() / "a/b/one.txt"), ToBytes("first"));
   EXPECT_EQ(test::ReadFileBytes(dir.path() / "a/b/two.txt"), ToBytes("second"));
   EXPECT_EQ(test::ReadFileBytes(dir.path() / "a/b/three.txt"), ToBytes("third"));
-  EXPECT_EQ(after, (std::vector<std::string>{target + "/one.txt", target + "/two.txt", target + "/three.txt"}));
+  const std::string in = target + kPathDelim;
+  EXPECT_EQ(after, (std::vector<std::string>{in + "one.txt", in + "two.txt", in + "three.txt"}));
   EXPECT_TRUE(errors.empty());
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 // Helpers shared by the resource store's tests.
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>

@@ -1,9 +1,7 @@
 #pragma once
 // A fresh folder of its own for a test, removed with everything in it afterwards.
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -12,9 +10,16 @@ namespace pavorik::testing {
 class TempFolder {
  public:
   TempFolder() {
-    std::string name = (std::filesystem::temp_directory_path() / "pavorik-test-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed in " + name);
-    path_ = name;
+    // create_directory is false for a name that exists, so a folder is never shared,
+    // on every platform (mkdtemp is POSIX only).
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      auto candidate = base / ("pavorik-test-" + std::to_string(random() % 1000000000000ULL));
+      if (std::filesystem::create_directory(candidate)) path_ = candidate;
+    }
+    if (path_.empty()) throw std::runtime_error("no fresh test folder in " + base.string());
   }
   ~TempFolder() {
     std::error_code ignored;

@@ -7,6 +7,7 @@
 //   mxpack embed FILE.bin OUT.cpp      a C++ source holding the description's bytes
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -50,7 +51,10 @@ bool WriteFileAtomically(const std::string& path, const void* data, std::size_t 
       return false;
     }
   }
-  return std::rename(temp.c_str(), path.c_str()) == 0;
+  // filesystem::rename replaces an existing file on Windows too, where std::rename fails.
+  std::error_code error;
+  std::filesystem::rename(temp, path, error);
+  return !error;
 }
 
 bool Load(const std::string& path, TmxStorage& storage) {
