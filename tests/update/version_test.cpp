@@ -54,7 +54,8 @@ TEST(UpdateSettings, DefaultsFromTheBuild) {
   EXPECT_EQ(s.wizardPath, "/download/korvane_updates/pavorik/PAVORIK_UPD.INF");
   EXPECT_EQ(s.CheckURL(), "https://" + s.host + s.checkPath);
   EXPECT_EQ(s.WizardURL(), "https://" + s.host + s.wizardPath);
-  EXPECT_EQ(s.publicKeyHex.size(), 64u);
+  EXPECT_EQ(s.publicKeyHex.size(), 130u);
+  EXPECT_EQ(s.publicKeyHex.substr(0, 2), "04");
   EXPECT_GT(s.fetch.totalTimeoutMs, 0);
   EXPECT_LE(s.fetch.totalTimeoutMs, 15'000);
   EXPECT_LE(s.fetch.connectTimeoutMs, s.fetch.totalTimeoutMs);
