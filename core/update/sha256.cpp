@@ -2,8 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include "update/hex_text.h"
-
 namespace pavorik {
 
 Sha256::Sha256() : state_(EVP_MD_CTX_new()) {
@@ -16,11 +14,11 @@ void Sha256::Update(const void* data, std::size_t size) {
   EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(state_), data, size);
 }
 
-std::string Sha256::FinalHex() {
+std::string Sha256::FinalDigest() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(state_), digest, &length);
-  return HexFromBytes(digest, length);
+  return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
 }  // namespace pavorik

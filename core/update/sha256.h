@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "update/hex_text.h"
+
 namespace pavorik {
 
 // SHA-256 of a byte stream, fed in pieces.
@@ -13,8 +15,13 @@ class Sha256 {
   Sha256(const Sha256&) = delete;
   Sha256& operator=(const Sha256&) = delete;
   void Update(const void* data, std::size_t size);
-  // 64 lower-case hex digits; the object is used up.
-  std::string FinalHex();
+  // The 32 bytes of the digest; the object is used up.
+  std::string FinalDigest();
+  // The digest as 64 lower-case hex digits; the object is used up.
+  std::string FinalHex() {
+    const std::string digest = FinalDigest();
+    return HexFromBytes(digest.data(), digest.size());
+  }
 
  private:
   void* state_;  // the platform's hash object
