@@ -43,12 +43,11 @@ bool EveryFilePlaced(const Folder& root, const InstallJournal& journal) {
   return true;
 }
 
-}  // namespace
-
-std::string RollBackInstall(const fs::path& programFolder, const Folder& root, const InstallJournal& journal,
-                            LockedFile& record) {
+// Puts back each file the install replaced and removes each it added. Empty on success,
+// else the paths that could not be restored.
+std::string RestoreFiles(const Folder& root, const InstallJournal& journal) {
   const Folder staging = OpenFolderBelow(root, journal.staging);
-  std::string error;
+  std::string failed;
   for (auto it = journal.files.rbegin(); it != journal.files.rend(); ++it) {
     const std::string_view target = NameOf(it->path);
     const std::string backupPath = journal.BackupPath(*it);
@@ -56,7 +55,7 @@ std::string RollBackInstall(const fs::path& programFolder, const Folder& root, c
     const Folder folder = OpenFolderBelow(root, ParentOf(it->path));
     if (!folder) {
       if (LastFolderFailure() == FolderFailure::kMissing) continue;  // its folder was never made: nothing was placed
-      error += " " + it->path;
+      failed += " " + it->path;
       continue;
     }
     const bool placed = !(staging && Exists(staging, it->staged));
@@ -71,9 +70,17 @@ std::string RollBackInstall(const fs::path& programFolder, const Folder& root, c
     } else if (placed) {
       ok = RemoveFile(folder, target) || LastFolderFailure() == FolderFailure::kMissing;
     }
-    if (!ok || !SyncFolder(folder)) error += " " + it->path;
+    if (!ok || !SyncFolder(folder)) failed += " " + it->path;
   }
-  if (!error.empty()) return "The previous files could not all be restored:" + error + ".";
+  return failed;
+}
+
+}  // namespace
+
+std::string RollBackInstall(const fs::path& programFolder, const Folder& root, const InstallJournal& journal,
+                            LockedFile& record) {
+  const std::string failed = RestoreFiles(root, journal);
+  if (!failed.empty()) return "The previous files could not all be restored:" + failed + ".";
   for (auto it = journal.newFolders.rbegin(); it != journal.newFolders.rend(); ++it) {
     const Folder parent = OpenFolderBelow(root, ParentOf(*it));
     if (parent) RemoveEmptyFolder(parent, NameOf(*it));  // only when empty
