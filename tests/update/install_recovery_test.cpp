@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <map>
 
-#include "update/web_update.h"
-#include "update_fixture.h"
+#include "platform/utf8_path.h"
+#include "temp_folder.h"
+#include "test_links.h"
+#include "test_manifest.h"
+#include "update/staged_install.h"
+#include "update/staging_files.h"
 
 namespace pavorik {
 namespace {
@@ -16,16 +20,16 @@ using testing::ReadFile;
 using testing::TempFolder;
 using testing::WriteFile;
 
-// What a folder holds: every file and folder below it, links as "-> target", with each
-// file's content.
+// What a folder holds: every file and folder below it ('/' between names), links as
+// "-> target", with each file's content.
 using Contents = std::map<std::string, std::string>;
 
 Contents ContentsOf(const fs::path& folder) {
   Contents contents;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = entry.path().lexically_relative(folder).string();
+    const std::string name = Utf8FromPath(entry.path().lexically_relative(folder).generic_u8string());
     if (entry.is_symlink())
-      contents[name] = "-> " + fs::read_symlink(entry.path()).string();
+      contents[name] = "-> " + testing::LinkText(entry.path());
     else if (entry.is_directory())
       contents[name] = "<folder>";
     else
@@ -37,7 +41,7 @@ Contents ContentsOf(const fs::path& folder) {
 // Stands for the end of the process: nothing after it runs, no clean-up of the install.
 struct ProcessEnded {};
 
-class InstallRecoveryTest : public testing::UpdateFixture {
+class InstallRecoveryTest : public ::testing::Test {
  protected:
   void InstallOldProgram(const fs::path& folder) {
     WriteFile(folder / "pavorik", "old program");
@@ -46,10 +50,19 @@ class InstallRecoveryTest : public testing::UpdateFixture {
     WriteFile(folder / "share/readme.txt", "old readme");
     WriteFile(folder / "notes.txt", "the user's");
   }
-  // Checks the offer and downloads it into folder.
-  void Download(TWebUpdate& update, const fs::path& folder) {
-    ASSERT_TRUE(update.NewVersionAvailable()) << update.LastError();
-    ASSERT_TRUE(update.DownloadUpdate(folder)) << update.LastError();
+  // Stages files in a fresh staging folder inside folder, as a checked download leaves
+  // them, and installs them. Empty on success, else why.
+  static std::string Install(const fs::path& folder, const std::vector<testing::TestFile>& files,
+                             const InstallStepHook& afterStep = {}) {
+    std::string error;
+    const fs::path staging = MakeStagingFolder(folder, error);
+    if (staging.empty()) return error;
+    std::vector<StagedFile> staged;
+    for (const auto& file : files) {
+      staged.push_back({std::to_string(staged.size()), file.path});
+      WriteFile(staging / staged.back().staged, file.content);
+    }
+    return InstallStagedFiles(folder, Utf8FromPath(staging.filename()), staged, afterStep);
   }
 
   const std::vector<testing::TestFile> newFiles = {
@@ -68,28 +81,25 @@ class InstallRecoveryTest : public testing::UpdateFixture {
 // file is there at every moment, and the recovery at the next start leaves exactly the old
 // set or exactly the new one.
 TEST_F(InstallRecoveryTest, EndedAfterAnyStepTheNextStartRecovers) {
-  Offer("1.0.0.4", newFiles);
   bool sawOld = false, sawNew = false, completed = false;
   for (int endAfter = 1; endAfter <= 40 && !completed; ++endAfter) {
     SCOPED_TRACE("ended after step " + std::to_string(endAfter));
     TempFolder folder;
     InstallOldProgram(folder.path());
-    {
-      TWebUpdate update(settings);
-      Download(update, folder.path());
-      int steps = 0;
-      update.OnInstallStep = [&] {
-        const std::string programFile = ReadFile(folder.path() / "pavorik");
-        EXPECT_TRUE(programFile == "old program" || programFile == "new program")
-            << "step " << steps << ": " << programFile;
-        if (++steps == endAfter) throw ProcessEnded{};
-      };
-      try {
-        completed = update.InstallUpdate();
-        ASSERT_TRUE(completed) << update.LastError();
-      } catch (const ProcessEnded&) {
-      }
-    }  // the update object goes with the process
+    int steps = 0;
+    const auto endAtTheStep = [&] {
+      const std::string programFile = ReadFile(folder.path() / "pavorik");
+      EXPECT_TRUE(programFile == "old program" || programFile == "new program")
+          << "step " << steps << ": " << programFile;
+      if (++steps == endAfter) throw ProcessEnded{};
+    };
+    try {
+      const std::string error = Install(folder.path(), newFiles, endAtTheStep);
+      completed = error.empty();
+      ASSERT_TRUE(completed) << error;
+    } catch (const ProcessEnded&) {
+      // Everything the install held open went with the process.
+    }
     const InstallRecovery recovery = RecoverInterruptedInstall(folder.path());
     EXPECT_TRUE(recovery.error.empty()) << recovery.error;
     const Contents after = ContentsOf(folder.path());
@@ -111,17 +121,14 @@ TEST_F(InstallRecoveryTest, EndedAfterAnyStepTheNextStartRecovers) {
 // Another instance that starts while an install runs leaves that install alone.
 TEST_F(InstallRecoveryTest, RecoveryLeavesARunningInstallAlone) {
   InstallOldProgram(program.path());
-  Offer("1.0.0.4", newFiles);
-  TWebUpdate update(settings);
-  Download(update, program.path());
   int steps = 0;
-  update.OnInstallStep = [&] {
+  const std::string error = Install(program.path(), newFiles, [&] {
     if (++steps != 3) return;
     const InstallRecovery recovery = RecoverInterruptedInstall(program.path());
     EXPECT_FALSE(recovery.changed);
     EXPECT_TRUE(recovery.error.empty()) << recovery.error;
-  };
-  ASSERT_TRUE(update.InstallUpdate()) << update.LastError();
+  });
+  ASSERT_TRUE(error.empty()) << error;
   EXPECT_GE(steps, 3);
   EXPECT_EQ(ContentsOf(program.path()), newSet);
 }
@@ -129,20 +136,15 @@ TEST_F(InstallRecoveryTest, RecoveryLeavesARunningInstallAlone) {
 // An install that finds the record of an ended one rolls that one back before its own.
 TEST_F(InstallRecoveryTest, NextInstallFinishesAnEndedOne) {
   InstallOldProgram(program.path());
-  Offer("1.0.0.4", newFiles);
-  {
-    TWebUpdate ended(settings);
-    Download(ended, program.path());
-    int steps = 0;
-    ended.OnInstallStep = [&] {
-      if (++steps == 5) throw ProcessEnded{};
-    };
-    EXPECT_THROW(ended.InstallUpdate(), ProcessEnded);
-  }
+  int steps = 0;
+  EXPECT_THROW(Install(program.path(), newFiles,
+                       [&] {
+                         if (++steps == 5) throw ProcessEnded{};
+                       }),
+               ProcessEnded);
   ASSERT_TRUE(fs::exists(program.path() / ".pavorik-install"));
-  TWebUpdate update(settings);
-  Download(update, program.path());
-  ASSERT_TRUE(update.InstallUpdate()) << update.LastError();
+  const std::string error = Install(program.path(), newFiles);
+  ASSERT_TRUE(error.empty()) << error;
   EXPECT_EQ(ContentsOf(program.path()), newSet);
 }
 
@@ -193,14 +195,12 @@ TEST_F(InstallRecoveryTest, RefusesLinkedFoldersOnTheWay) {
     WriteFile(folder.path() / "pavorik", "old program");
     fs::create_directories(folder.path() / c.link);
     fs::remove(folder.path() / c.link);
-    fs::create_directory_symlink(*c.target ? folder.path() / c.target : outside.path(), folder.path() / c.link);
+    if (!testing::MakeFolderLink(*c.target ? folder.path() / c.target : outside.path(), folder.path() / c.link))
+      GTEST_SKIP() << "this system lets no program make a link";
     fs::create_directory(folder.path() / "share");
     const Contents before = ContentsOf(folder.path());
-    Offer("1.0.0.4", {{"pavorik", "new program", 0755}, {c.path, "through the link"}});
-    TWebUpdate update(settings);
-    Download(update, folder.path());
-    EXPECT_FALSE(update.InstallUpdate());
-    EXPECT_NE(update.LastError().find("link"), std::string::npos) << update.LastError();
+    const std::string error = Install(folder.path(), {{"pavorik", "new program", 0755}, {c.path, "through the link"}});
+    EXPECT_NE(error.find("link"), std::string::npos) << error;
     EXPECT_EQ(ContentsOf(folder.path()), before);
     EXPECT_TRUE(fs::is_empty(outside.path()));
   }
@@ -211,13 +211,12 @@ TEST_F(InstallRecoveryTest, ReplacesAFileLinkWithoutFollowingIt) {
   TempFolder outside;
   WriteFile(outside.path() / "elsewhere", "not ours");
   InstallOldProgram(program.path());
-  fs::create_symlink(outside.path() / "elsewhere", program.path() / "share/readme.txt.link");
+  if (!testing::MakeFileLink(outside.path() / "elsewhere", program.path() / "share/readme.txt.link"))
+    GTEST_SKIP() << "this system lets no program make a link";
   fs::remove(program.path() / "share/readme.txt");
   fs::rename(program.path() / "share/readme.txt.link", program.path() / "share/readme.txt");
-  Offer("1.0.0.4", newFiles);
-  TWebUpdate update(settings);
-  Download(update, program.path());
-  ASSERT_TRUE(update.InstallUpdate()) << update.LastError();
+  const std::string error = Install(program.path(), newFiles);
+  ASSERT_TRUE(error.empty()) << error;
   EXPECT_EQ(ContentsOf(program.path()), newSet);
   EXPECT_EQ(ReadFile(outside.path() / "elsewhere"), "not ours");
 }
