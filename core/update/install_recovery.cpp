@@ -91,10 +91,17 @@ std::string RollBackInstall(const fs::path& programFolder, const Folder& root, c
 std::string CompleteInstall(const fs::path& programFolder, const Folder& root, const InstallJournal& journal,
                             LockedFile& record, const InstallStepHook& afterStep) {
   std::string error;
+  bool runningBackupKept = false;
   for (const auto& file : journal.files) {
     if (!file.hadOld) continue;
     const Folder folder = OpenFolderBelow(root, ParentOf(file.path));
     const std::string backupPath = journal.BackupPath(file);
+    // Windows removes no name of a program while it runs: that backup waits for the next
+    // start, and the record stays to name it.
+    if (folder && IsRunningProgram(folder, NameOf(backupPath))) {
+      runningBackupKept = true;
+      continue;
+    }
     if (!folder || (!RemoveFile(folder, NameOf(backupPath)) && LastFolderFailure() != FolderFailure::kMissing)) {
       error += " " + backupPath;
       continue;
@@ -102,6 +109,12 @@ std::string CompleteInstall(const fs::path& programFolder, const Folder& root, c
     if (afterStep) afterStep();
   }
   if (!error.empty()) return "The previous files could not all be removed:" + error + ".";
+  if (runningBackupKept) {
+    record.Release();
+    std::error_code ec;
+    fs::remove_all(programFolder / PathFromUtf8(journal.staging), ec);
+    return {};
+  }
   return RemoveStagingAndRecord(programFolder, root, journal, record, afterStep);
 }
 

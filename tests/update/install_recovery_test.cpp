@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "platform/utf8_path.h"
 #include "temp_folder.h"
 #include "test_links.h"
 #include "test_manifest.h"
+#include "update/sha256.h"
 #include "update/staged_install.h"
 #include "update/staging_files.h"
 
@@ -21,8 +23,12 @@ using testing::TempFolder;
 using testing::WriteFile;
 
 // What a folder holds: every file and folder below it ('/' between names), links as
-// "-> target", with each file's content.
+// "-> target", with each file's content (a digest of a long one).
 using Contents = std::map<std::string, std::string>;
+
+std::string ShortForm(const std::string& content) {
+  return content.size() <= 64 ? content : "<" + std::to_string(content.size()) + " bytes, " + Sha256Hex(content) + ">";
+}
 
 Contents ContentsOf(const fs::path& folder) {
   Contents contents;
@@ -33,9 +39,22 @@ Contents ContentsOf(const fs::path& folder) {
     else if (entry.is_directory())
       contents[name] = "<folder>";
     else
-      contents[name] = ReadFile(entry.path());
+      contents[name] = ShortForm(ReadFile(entry.path()));
   }
   return contents;
+}
+
+// Without the backup of a program that still runs, which Windows will not remove, and the
+// record that names it for the next start. True when they were there.
+bool TakeRunningProgramBackup(Contents& contents, const std::string& runningProgram) {
+  bool taken = false;
+  for (auto it = contents.begin(); it != contents.end();) {
+    const bool backup = it->first.find(".pavorik-old-") != std::string::npos && it->second == runningProgram;
+    taken |= backup;
+    it = backup ? contents.erase(it) : std::next(it);
+  }
+  if (taken) contents.erase(".pavorik-install");
+  return taken;
 }
 
 // Stands for the end of the process: nothing after it runs, no clean-up of the install.
@@ -77,45 +96,104 @@ class InstallRecoveryTest : public ::testing::Test {
   TempFolder program;
 };
 
-// The install is ended after each of its steps, as by power loss or kill -9. The program
-// file is there at every moment, and the recovery at the next start leaves exactly the old
-// set or exactly the new one.
-TEST_F(InstallRecoveryTest, EndedAfterAnyStepTheNextStartRecovers) {
-  bool sawOld = false, sawNew = false, completed = false;
-  for (int endAfter = 1; endAfter <= 40 && !completed; ++endAfter) {
-    SCOPED_TRACE("ended after step " + std::to_string(endAfter));
-    TempFolder folder;
-    InstallOldProgram(folder.path());
-    int steps = 0;
-    const auto endAtTheStep = [&] {
-      const std::string programFile = ReadFile(folder.path() / "pavorik");
-      EXPECT_TRUE(programFile == "old program" || programFile == "new program")
-          << "step " << steps << ": " << programFile;
-      if (++steps == endAfter) throw ProcessEnded{};
-    };
-    try {
-      const std::string error = Install(folder.path(), newFiles, endAtTheStep);
-      completed = error.empty();
-      ASSERT_TRUE(completed) << error;
-    } catch (const ProcessEnded&) {
-      // Everything the install held open went with the process.
-    }
-    const InstallRecovery recovery = RecoverInterruptedInstall(folder.path());
-    EXPECT_TRUE(recovery.error.empty()) << recovery.error;
-    const Contents after = ContentsOf(folder.path());
-    EXPECT_TRUE(after == oldSet || after == newSet) << ::testing::PrintToString(after);
-    if (!completed) {
+// The install is ended after each of its steps, as by power loss or kill -9, and the
+// next start recovers. prepare makes the old program in a folder.
+class EndedInstallTest : public InstallRecoveryTest {
+ protected:
+  // Ends an install at step 1, 2, ... until one completes. After each ended one the
+  // recovery leaves exactly oldContents or exactly newSet, but for a backup of the running
+  // program that the system keeps. The program file is there after every step, unless the
+  // running program was renamed aside.
+  void EndAfterEveryStep(const std::function<bool(const fs::path&)>& prepare, const Contents& oldContents,
+                         const std::string& runningProgram = {}, const fs::path& base = fs::temp_directory_path()) {
+    bool sawOld = false, sawNew = false, completed = false;
+    for (int endAfter = 1; endAfter <= 40 && !completed; ++endAfter) {
+      SCOPED_TRACE("ended after step " + std::to_string(endAfter));
+      TempFolder folder(base);
+      if (!prepare(folder.path())) GTEST_SKIP() << "the old program cannot be made here";
+      int steps = 0;
+      const auto endAtTheStep = [&] {
+        const bool there = fs::exists(folder.path() / "pavorik");
+        EXPECT_TRUE(there || !runningProgram.empty()) << "step " << steps;
+        if (++steps == endAfter) throw ProcessEnded{};
+      };
+      try {
+        const std::string error = Install(folder.path(), newFiles, endAtTheStep);
+        completed = error.empty();
+        ASSERT_TRUE(completed) << error;
+      } catch (const ProcessEnded&) {
+        // Everything the install held open went with the process.
+      }
+      if (completed) {
+        EXPECT_EQ(ReadFile(folder.path() / "pavorik"), "new program");
+        break;
+      }
+      const InstallRecovery recovery = RecoverInterruptedInstall(folder.path());
       EXPECT_TRUE(recovery.changed);
-      sawOld |= after == oldSet;
+      EXPECT_TRUE(recovery.error.empty()) << recovery.error;
+      Contents after = ContentsOf(folder.path());
+      const bool backupKept = TakeRunningProgramBackup(after, runningProgram);
+      EXPECT_TRUE(after == oldContents || after == newSet) << ::testing::PrintToString(after);
+      sawOld |= after == oldContents;
       sawNew |= after == newSet;
+      // A second start finds nothing left to do, but for that backup.
+      EXPECT_EQ(RecoverInterruptedInstall(folder.path()).changed, backupKept);
+      Contents again = ContentsOf(folder.path());
+      TakeRunningProgramBackup(again, runningProgram);
+      EXPECT_EQ(again, after);
     }
-    // A second start finds nothing left to do.
-    EXPECT_FALSE(RecoverInterruptedInstall(folder.path()).changed);
-    EXPECT_EQ(ContentsOf(folder.path()), after);
+    EXPECT_TRUE(completed);
+    EXPECT_TRUE(sawOld);  // ended before every new file was in place: rolled back
+    EXPECT_TRUE(sawNew);  // ended after: completed
   }
-  EXPECT_TRUE(completed);
-  EXPECT_TRUE(sawOld);  // ended before every new file was in place: rolled back
-  EXPECT_TRUE(sawNew);  // ended after: completed
+};
+
+TEST_F(EndedInstallTest, EndedAfterAnyStepTheNextStartRecovers) {
+  EndAfterEveryStep(
+      [&](const fs::path& folder) {
+        InstallOldProgram(folder);
+        return true;
+      },
+      oldSet);
+}
+
+// The program file replaced is the running program, here a second name of this test
+// program in a folder beside it. Windows cannot replace it while it runs, so it is renamed
+// aside; Linux replaces it like any file.
+TEST_F(EndedInstallTest, RunningProgramIsReplacedAndRecovered) {
+  // Windows keeps the backups of this program while it runs, beside it so that they are
+  // on its volume; a later run of another build of it removes them.
+  const fs::path besideThisProgram = ProgramFolder() / "running-program-tests";
+  std::error_code ec;
+  fs::remove_all(besideThisProgram, ec);
+  fs::create_directories(besideThisProgram);
+  const std::string running = [&] {
+    TempFolder folder(besideThisProgram);
+    return testing::LinkRunningProgram(folder.path() / "pavorik") ? ContentsOf(folder.path())["pavorik"] : "";
+  }();
+  if (running.empty()) GTEST_SKIP() << "no second name for this program can be made beside it";
+  Contents oldContents = oldSet;
+  oldContents["pavorik"] = running;
+  EndAfterEveryStep(
+      [&](const fs::path& folder) {
+        InstallOldProgram(folder);
+        fs::remove(folder / "pavorik");
+        return testing::LinkRunningProgram(folder / "pavorik");
+      },
+      oldContents, running, besideThisProgram);
+}
+
+// Letters beyond ASCII in the program folder's path reach the system intact.
+TEST_F(InstallRecoveryTest, InstallsIntoAFolderNamedWithLettersBeyondAscii) {
+  const fs::path folder = program.path() / PathFromUtf8(
+                                               "Zdj\xc4\x99"
+                                               "cia \xc5\xbc\xc3\xb3\xc5\x82w");
+  fs::create_directory(folder);
+  InstallOldProgram(folder);
+  const std::string error = Install(folder, newFiles);
+  ASSERT_TRUE(error.empty()) << error;
+  EXPECT_EQ(ContentsOf(folder), newSet);
+  EXPECT_FALSE(RecoverInterruptedInstall(folder).changed);
 }
 
 // Another instance that starts while an install runs leaves that install alone.

@@ -14,6 +14,12 @@ bool MakeFileLink(const fs::path& target, const fs::path& link) {
   return fs::is_symlink(link);
 }
 
+bool LinkRunningProgram(const fs::path& link) {
+  std::error_code ec;
+  fs::create_hard_link(fs::read_symlink("/proc/self/exe"), link, ec);
+  return !ec;
+}
+
 std::string LinkText(const fs::path& link) { return fs::read_symlink(link).string(); }
 
 }  // namespace pavorik::testing

@@ -10,6 +10,10 @@ namespace pavorik::testing {
 bool MakeFolderLink(const std::filesystem::path& target, const std::filesystem::path& link);
 bool MakeFileLink(const std::filesystem::path& target, const std::filesystem::path& link);
 
+// A second name (a hard link) at `link` for the running test program itself; false when
+// none could be made (another volume, say).
+bool LinkRunningProgram(const std::filesystem::path& link);
+
 // What a link points to, as far as this system tells it.
 std::string LinkText(const std::filesystem::path& link);
 

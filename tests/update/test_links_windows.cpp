@@ -27,6 +27,13 @@ bool MakeFolderLink(const fs::path& target, const fs::path& link) {
 
 bool MakeFileLink(const fs::path& target, const fs::path& link) { return MakeLink(target, link, 0); }
 
+bool LinkRunningProgram(const fs::path& link) {
+  std::wstring program(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+  program.resize(length);
+  return length > 0 && CreateHardLinkW(link.c_str(), program.c_str(), nullptr);
+}
+
 // Reading a link's target takes the reparse data; the tests only need to see a link.
 std::string LinkText(const fs::path&) { return "<link>"; }
 
