@@ -449,6 +449,37 @@ TEST_F(ZelFormSRTest, IniFileLocation) {
   EXPECT_EQ(loaded->IniFile()->FileName(), dir / "cam2.ini");
 }
 
+// A relative custom name lies beside the program; a name with a drive or a root folder is
+// taken as it is.
+TEST_F(ZelFormSRTest, CustomIniNameWithOrWithoutRoot) {
+  struct Case {
+    const char* exe;
+    const char* name;
+    const char* file;
+  } cases[] = {
+#ifdef _WIN32
+      {"C:\\Apps\\Cam.exe", "cam2.ini", "C:\\Apps\\cam2.ini"},
+      {"C:\\Apps\\Cam.exe", "sub\\cam2.ini", "C:\\Apps\\sub\\cam2.ini"},
+      {"C:/Apps/Cam.exe", "cam2.ini", "C:/Apps/cam2.ini"},
+      {"C:\\Apps\\Cam.exe", "D:\\inis\\cam2.ini", "D:\\inis\\cam2.ini"},
+      {"C:\\Apps\\Cam.exe", "D:cam2.ini", "D:cam2.ini"},
+      {"C:\\Apps\\Cam.exe", "\\inis\\cam2.ini", "\\inis\\cam2.ini"},
+      {"C:\\Apps\\Cam.exe", "\\\\server\\share\\cam2.ini", "\\\\server\\share\\cam2.ini"},
+#else
+      {"/opt/pavorik/Cam.exe", "cam2.ini", "/opt/pavorik/cam2.ini"},
+      {"/opt/pavorik/Cam.exe", "sub/cam2.ini", "/opt/pavorik/sub/cam2.ini"},
+      {"/opt/pavorik/Cam.exe", "/etc/cam2.ini", "/etc/cam2.ini"},
+#endif
+  };
+  for (const auto& c : cases) {
+    app.exeName = c.exe;
+    FakeForm f;
+    auto loaded = Load(f, [&](TZelFormSR& comp) { comp.SetIniFileName(c.name); });
+    ASSERT_NE(loaded->IniFile(), nullptr);
+    EXPECT_EQ(loaded->IniFile()->FileName(), c.file) << c.name;
+  }
+}
+
 // A program in a folder named with letters beyond ASCII keeps its INI file beside it.
 TEST_F(ZelFormSRTest, IniFileBesideAProgramInANonAsciiFolder) {
   const std::filesystem::path folder = PathFromUtf8(testing::Utf8Entry(dir, "Zdjęcia"));
