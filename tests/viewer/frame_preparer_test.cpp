@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "odd_frames.h"
+#include "test_frames.h"
 #include "viewer_fixture.h"
 
 namespace pavorik::testing {
