@@ -7,14 +7,11 @@
 //
 // Announcement: "ready HTTPS_PORT CA_DER_SIZE\n" followed by the test CA's certificate (DER).
 // Commands, one a line; a body follows its line and is SIZE bytes long; each is answered
-// with one line, and "sign" with that line and the signed text:
+// with one line:
 //   file PATH SIZE / raw PATH SIZE       the answer's body / the whole answer -> "ok"
 //   trickle PATH MS                       headers, then a byte every MS        -> "ok"
 //   requests PATH                         -> the number of requests for PATH
 //   reset                                 forgets every answer and count       -> "ok"
-//   sign SIZE / sign-stranger SIZE        -> "SIZE2" and the text signed with the test's
-//                                            key / a key nobody trusts
-//   public-key                            -> the test key's public key in hex
 //   server other-name / server untrusted  -> the port of a server whose certificate names
 //                                            other.example / is from a CA nobody trusts
 //   silent / closed                       -> a port that never answers / where nothing listens
@@ -122,8 +119,6 @@ int main(int argc, char** argv) {
   }
   TestCa ca;
   TestCa strangerCa;
-  TestSigner signer;
-  TestSigner stranger;
   // Wine checks a certificate's DNS names only, never its IP addresses: the servers are
   // reached as localhost.
   TestHttpsServer server(ca, "DNS:localhost");
@@ -140,20 +135,15 @@ int main(int argc, char** argv) {
     std::string command, path;
     in >> command;
     std::string reply = "ok\n";
-    if (command == "file" || command == "raw" || command == "sign" || command == "sign-stranger") {
+    if (command == "file" || command == "raw") {
       std::size_t size = 0;
-      if (command == "file" || command == "raw") in >> path;
-      in >> size;
+      in >> path >> size;
       std::string body;
       if (!control.ReadBytes(size, body)) break;
-      if (command == "file") {
+      if (command == "file")
         server.SetFile(path, body);
-      } else if (command == "raw") {
+      else
         server.SetRaw(path, body);
-      } else {
-        const std::string signedText = (command == "sign" ? signer : stranger).Sign(body);
-        reply = std::to_string(signedText.size()) + "\n" + signedText;
-      }
     } else if (command == "trickle") {
       long ms = 0;
       in >> path >> ms;
@@ -163,8 +153,6 @@ int main(int argc, char** argv) {
       reply = std::to_string(server.Requests(path)) + "\n";
     } else if (command == "reset") {
       server.Reset();
-    } else if (command == "public-key") {
-      reply = signer.PublicKeyHex() + "\n";
     } else if (command == "server") {
       std::string kind;
       in >> kind;
