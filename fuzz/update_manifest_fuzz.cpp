@@ -6,8 +6,12 @@
 // reader gets past the signature; whatever it accepts must hold only safe, distinct
 // paths, sane sizes and an expiry time read exactly as written, and the same text with
 // one byte changed must be refused.
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/ec.h>
 #include <openssl/evp.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,6 +20,7 @@
 #include <string_view>
 
 #include "fuzz_util.h"
+#include "update/ecdsa_verify.h"
 #include "update/manifest.h"
 
 namespace {
@@ -23,39 +28,39 @@ namespace {
 using namespace pavorik;
 using pavorik::fuzz::Check;
 
-constexpr const char* kRealKey = "dea4a7fa728c2db0cb7069c8a7c13c8d5af083d904d4e7089167248c569205bc";
+constexpr const char* kRealKey =
+    "0418897435a1d4ff05ed305086baac509f6c4a6d53d51b9d207f28c7f97f23d55f356c54f63e547d71d02e656edbecd4fc33b26384c2841634"
+    "31b0dab1860a5a5c";
 
-std::string Hex(const unsigned char* bytes, std::size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < size; ++i) {
-    out += kDigits[bytes[i] >> 4];
-    out += kDigits[bytes[i] & 15];
-  }
-  return out;
-}
-
-// A fixed test key pair: the private key from 32 fixed bytes.
+// A test key pair made once a run; signatures as the manifest writes them, r || s.
 struct TestKey {
   EVP_PKEY* key = nullptr;
   std::string publicHex;
   TestKey() {
-    unsigned char seed[32];
-    for (int i = 0; i < 32; ++i) seed[i] = static_cast<unsigned char>(i * 13 + 1);
-    key = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed, sizeof seed);
-    unsigned char pub[32];
-    std::size_t length = sizeof pub;
-    Check(key != nullptr && EVP_PKEY_get_raw_public_key(key, pub, &length) == 1);
-    publicHex = Hex(pub, length);
+    key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+    unsigned char point[kP256PublicKeyBytes];
+    std::size_t length = 0;
+    Check(key != nullptr &&
+          EVP_PKEY_get_octet_string_param(key, OSSL_PKEY_PARAM_PUB_KEY, point, sizeof point, &length) == 1 &&
+          length == sizeof point);
+    publicHex = HexFromBytes(point, length);
   }
   std::string Sign(std::string_view body) const {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    unsigned char signature[64];
-    std::size_t length = sizeof signature;
-    Check(EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key) == 1);
-    Check(EVP_DigestSign(ctx.get(), signature, &length, reinterpret_cast<const unsigned char*>(body.data()),
-                         body.size()) == 1);
-    return Hex(signature, length);
+    unsigned char der[80];
+    std::size_t length = sizeof der;
+    Check(EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key) == 1);
+    Check(EVP_DigestSign(ctx.get(), der, &length, reinterpret_cast<const unsigned char*>(body.data()), body.size()) ==
+          1);
+    const unsigned char* in = der;
+    std::unique_ptr<ECDSA_SIG, decltype(&ECDSA_SIG_free)> sig(d2i_ECDSA_SIG(nullptr, &in, static_cast<long>(length)),
+                                                              ECDSA_SIG_free);
+    Check(sig != nullptr);
+    unsigned char rs[kP256SignatureBytes];
+    constexpr int kHalf = kP256SignatureBytes / 2;
+    Check(BN_bn2binpad(ECDSA_SIG_get0_r(sig.get()), rs, kHalf) == kHalf &&
+          BN_bn2binpad(ECDSA_SIG_get0_s(sig.get()), rs + kHalf, kHalf) == kHalf);
+    return HexFromBytes(rs, sizeof rs);
   }
 };
 
@@ -78,11 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<Manifest> manifest = ReadManifest(text, key.publicHex, error);
   if (manifest) {
     Check(!manifest->files.empty() && manifest->files.size() <= kMaxUpdateFiles);
-    std::set<std::string> paths;
+    std::set<std::string> paths;  // in folded case: Windows reads names so
     for (const ManifestFile& file : manifest->files) {
       Check(IsSafeUpdatePath(file.path));
       Check(file.path.front() != '/');
-      Check(paths.insert(file.path).second);
+      std::string folded = file.path;
+      for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      Check(paths.insert(folded).second);
       Check(file.size <= kMaxUpdateFileBytes);
       Check(file.mode == 0644 || file.mode == 0755);
       Check(file.sha256.size() == 64);

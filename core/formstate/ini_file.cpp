@@ -1,11 +1,6 @@
 #include "formstate/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formstate/file_replace.h"
 #include "formstate/text_util.h"
+#include "platform/utf8_path.h"
 
 namespace pavorik {
 
@@ -63,11 +60,12 @@ Line Classify(std::string_view raw) {
 }
 
 // Reads the whole file. Missing is not an error (the file is empty then); any other failure is.
-bool ReadFile(const std::string& path, std::string& content, bool& exists, std::string& error) {
+bool ReadWholeFile(const std::string& path, std::string& content, bool& exists, std::string& error) {
   content.clear();
   exists = false;
   std::error_code ec;
-  auto status = std::filesystem::status(path, ec);
+  const std::filesystem::path file = PathFromUtf8(path);
+  auto status = std::filesystem::status(file, ec);
   if (status.type() == std::filesystem::file_type::not_found) return true;
   if (ec) {
     error = ec.message();
@@ -77,7 +75,7 @@ bool ReadFile(const std::string& path, std::string& content, bool& exists, std::
     error = "not a regular file";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
     error = std::strerror(errno);
     return false;
@@ -112,50 +110,12 @@ bool HasLineBreakOrZero(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-// Writes content to a fresh file beside target and renames it over target.
-bool ReplaceFile(const std::string& target, const std::string& content, bool existed, std::string& error) {
-  std::string tmpl = target + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  mode_t mode = 0644;
-  struct stat st {};
-  if (existed && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  bool ok = ::fchmod(fd, mode) == 0;
-  std::size_t done = 0;
-  while (ok && done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (ok) ok = ::fsync(fd) == 0;
-  if (!ok) error = std::strerror(errno);
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = std::strerror(errno);
-  }
-  if (ok && ::rename(name.data(), target.c_str()) != 0) {
-    ok = false;
-    error = std::strerror(errno);
-  }
-  if (!ok) ::unlink(name.data());
-  return ok;
-}
-
 }  // namespace
 
 std::optional<std::string> TIniFile::ReadValue(const std::string& Section, const std::string& Key) const {
   std::string content, error;
   bool exists = false;
-  if (!ReadFile(FFileName, content, exists, error) || !exists) return std::nullopt;
+  if (!ReadWholeFile(FFileName, content, exists, error) || !exists) return std::nullopt;
   const std::string_view section = TrimBlanks(Section), key = TrimBlanks(Key);
   bool inSection = false;
   for (std::string_view raw : SplitLines(content)) {
@@ -198,16 +158,16 @@ bool TIniFile::WriteString(const std::string& Section, const std::string& Key, c
   // Write through a symbolic link to the file it points at, not over the link.
   std::string target = FFileName;
   std::error_code ec;
-  if (std::filesystem::is_symlink(target, ec)) {
-    auto resolved = std::filesystem::weakly_canonical(target, ec);
+  if (std::filesystem::is_symlink(PathFromUtf8(target), ec)) {
+    auto resolved = std::filesystem::weakly_canonical(PathFromUtf8(target), ec);
     if (ec) return fail(ec.message());
-    target = resolved.string();
+    target = Utf8FromPath(resolved);
   }
 
   std::string content, why;
   bool exists = false;
   // A file that exists but cannot be read is never replaced: its content would be lost.
-  if (!ReadFile(target, content, exists, why)) return fail(why);
+  if (!ReadWholeFile(target, content, exists, why)) return fail(why);
 
   const std::vector<std::string_view> lines = SplitLines(content);
   const bool crlf = !lines.empty() && !lines.front().empty() && lines.front().back() == '\r';
@@ -255,7 +215,7 @@ bool TIniFile::WriteString(const std::string& Section, const std::string& Key, c
       }
     }
   }
-  if (!ReplaceFile(target, out, exists, why)) return fail(why);
+  if (!formstate::ReplaceFileContent(target, out, why)) return fail(why);
   return true;
 }
 

@@ -15,26 +15,11 @@
 #include <vector>
 
 #include "formstate/damaged_file.h"
+#include "formstate/key_path.h"
 
 namespace pavorik {
 
 namespace {
-
-// Splits a key path into its names; repeated, leading and trailing separators are dropped.
-std::vector<std::string> SplitKey(const std::string& key) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : key) {
-    if (c == '\\') {
-      if (!part.empty()) parts.push_back(std::move(part));
-      part.clear();
-    } else {
-      part.push_back(c);
-    }
-  }
-  if (!part.empty()) parts.push_back(std::move(part));
-  return parts;
-}
 
 // The key and each of its parents, root first, in the stored form "a\b\c".
 std::vector<std::string> KeyChain(const std::vector<std::string>& parts) {
@@ -243,7 +228,7 @@ bool OpenDatabase(const std::string& path, bool write, StoreWaitBudget& budget, 
 TStoreRead SqliteUserStore::Read(const std::string& key, const std::string* name) {
   FLastError.clear();
   TStoreRead result;
-  auto parts = SplitKey(key);
+  auto parts = formstate::SplitKeyPath(key);
   if (parts.empty()) {
     FLastError = "empty key path";
     return result;
@@ -386,7 +371,7 @@ Outcome WriteOnce(const std::string& file, StoreWaitBudget& budget, const std::v
 
 bool SqliteUserStore::Write(const std::string& key, const std::string& name, const TStoreValue* value) {
   FLastError.clear();
-  auto parts = SplitKey(key);
+  auto parts = formstate::SplitKeyPath(key);
   if (parts.empty()) {
     FLastError = "empty key path";
     return false;

@@ -2,9 +2,9 @@
 
 #include "formstate/admin_check.h"
 #include "formstate/command_line.h"
-#include "formstate/config_paths.h"
-#include "formstate/sqlite_user_store.h"
+#include "formstate/default_services.h"
 #include "formstate/text_util.h"
+#include "platform/utf8_path.h"
 
 namespace pavorik {
 
@@ -24,12 +24,8 @@ TZelFormSR::TZelFormSR(TComponent* AOwner, Application& App, TFormStateServices 
   TForm* form = OwnerForm(AOwner);
   // A component placed on a form in the designer is in design mode with it.
   if (form->Designing()) SetDesigning(true);
-  if (!FServices.UserStore) {
-    // One wait per process for a store that another program holds, however many forms ask.
-    static const auto processWait = std::make_shared<StoreWaitBudget>(SqliteUserStore::kDefaultWait);
-    FServices.UserStore = std::make_shared<SqliteUserStore>(formstate::DefaultUserStorePath(), processWait);
-  }
-  if (!FServices.Autostart) FServices.Autostart = std::make_shared<XdgAutostart>(formstate::DefaultAutostartDir());
+  if (!FServices.UserStore) FServices.UserStore = formstate::MakeDefaultUserStore();
+  if (!FServices.Autostart) FServices.Autostart = formstate::MakeDefaultAutostart();
 
   bWasReadPos = false;
   FVersion = "1.3";
@@ -121,10 +117,13 @@ std::string TZelFormSR::IniFilePath() const {
   const std::string exe = FApp.ExeName();
   // The placeholder names the program's own INI file, not a file called by it.
   if (FIniFileName == kAppIniName) return formstate::ChangeFileExt(exe, ".ini");
-  // A bare name lies beside the program, wherever the program was started from.
-  if (!FIniFileName.empty() && FIniFileName.front() != '/') {
-    auto slash = exe.rfind('/');
-    if (slash != std::string::npos) return exe.substr(0, slash + 1) + FIniFileName;
+  // A relative name lies beside the program, wherever the program was started from. On
+  // Windows "\x.ini" and "D:x.ini" are not relative to the working folder alone either.
+  const std::filesystem::path name = PathFromUtf8(FIniFileName);
+  if (!FIniFileName.empty() && !name.has_root_name() && !name.has_root_directory()) {
+    for (std::size_t i = exe.size(); i > 0; --i) {
+      if (IsPathDelimiter(exe[i - 1])) return exe.substr(0, i) + FIniFileName;
+    }
   }
   return FIniFileName;
 }

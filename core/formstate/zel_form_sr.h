@@ -46,7 +46,7 @@ class ERegistryException : public std::runtime_error {
 };
 
 // What the component reaches besides the form and the application. Empty members get
-// the real ones: the per-user store under the XDG config folder, XDG autostart entries
+// the platform's own (formstate/default_services.h): the per-user store, the logon start
 // and the operating system's administrator check.
 struct TFormStateServices {
   std::shared_ptr<TUserStore> UserStore;

@@ -1,11 +1,10 @@
 #include "update/manifest.h"
 
-#include <openssl/evp.h>
-
 #include <charconv>
 #include <cstdio>
-#include <memory>
 #include <set>
+
+#include "update/ecdsa_verify.h"
 
 namespace pavorik {
 
@@ -32,17 +31,12 @@ std::vector<std::string_view> SplitSpaces(std::string_view line) {
   return parts;
 }
 
-bool VerifyEd25519(std::string_view message, std::string_view signature, std::string_view publicKey) {
-  using PkeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
-  using CtxPtr = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
-  PkeyPtr key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                          reinterpret_cast<const unsigned char*>(publicKey.data()), publicKey.size()),
-              EVP_PKEY_free);
-  if (!key) return false;
-  CtxPtr ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
-  return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                          reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+// Windows reads "Readme" and "README" as one name; one manifest serves both platforms.
+std::string FoldedCase(std::string_view path) {
+  std::string folded(path);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
 }
 
 std::optional<ManifestFile> ReadFileLine(const std::vector<std::string_view>& parts) {
@@ -69,24 +63,6 @@ std::optional<ManifestFile> ReadFileLine(const std::vector<std::string_view>& pa
 }
 
 }  // namespace
-
-std::optional<std::string> HexToBytes(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string bytes;
-  bytes.reserve(hex.size() / 2);
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    bytes.push_back(static_cast<char>(hi * 16 + lo));
-  }
-  return bytes;
-}
 
 bool IsSafeUpdatePath(std::string_view path) {
   if (path.empty() || path.size() > 200) return false;
@@ -160,17 +136,17 @@ std::optional<Manifest> ReadManifest(std::string_view text, std::string_view pub
     return std::nullopt;
   }
   const std::string_view signatureHex = signatureLine.substr(kSignaturePrefix.size());
-  const auto signature = signatureHex.size() == 128 ? HexToBytes(signatureHex) : std::nullopt;
+  const auto signature = signatureHex.size() == 2 * kP256SignatureBytes ? HexToBytes(signatureHex) : std::nullopt;
   const auto publicKey = HexToBytes(publicKeyHex);
   if (!signature) {
     error = "the update manifest's signature is malformed";
     return std::nullopt;
   }
-  if (!publicKey || publicKey->size() != 32) {
-    error = "the update public key is not 64 hex digits";
+  if (!publicKey || publicKey->size() != kP256PublicKeyBytes || publicKey->front() != 0x04) {
+    error = "the update public key is not an uncompressed P-256 point (130 hex digits, 04 first)";
     return std::nullopt;
   }
-  if (!VerifyEd25519(body, *signature, *publicKey)) {
+  if (!VerifyEcdsaP256Sha256(body, *signature, *publicKey)) {
     error = "the update manifest's signature does not verify";
     return std::nullopt;
   }
@@ -178,7 +154,7 @@ std::optional<Manifest> ReadManifest(std::string_view text, std::string_view pub
   // Only signed text from here on; still read strictly.
   Manifest manifest;
   bool headerSeen = false, versionSeen = false, expiresSeen = false;
-  std::set<std::string> paths;
+  std::set<std::string> paths;  // in folded case
   std::size_t pos = 0;
   int lineNumber = 0;
   auto fail = [&](const std::string& why) {
@@ -214,7 +190,7 @@ std::optional<Manifest> ReadManifest(std::string_view text, std::string_view pub
     } else if (parts[0] == "file") {
       auto file = ReadFileLine(parts);
       if (!file) return fail("bad file entry");
-      if (!paths.insert(file->path).second) return fail("file named twice");
+      if (!paths.insert(FoldedCase(file->path)).second) return fail("file named twice (letter case aside)");
       if (manifest.files.size() == kMaxUpdateFiles) return fail("too many files");
       manifest.files.push_back(std::move(*file));
     } else {
@@ -235,33 +211,6 @@ std::optional<Manifest> ReadManifest(std::string_view text, std::string_view pub
     }
   }
   return manifest;
-}
-
-Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_sha256(), nullptr); }
-
-Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
-
-void Sha256::Update(const void* data, std::size_t size) {
-  EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), data, size);
-}
-
-std::string Sha256::FinalHex() {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), digest, &length);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned i = 0; i < length; ++i) {
-    hex.push_back(kDigits[digest[i] >> 4]);
-    hex.push_back(kDigits[digest[i] & 15]);
-  }
-  return hex;
-}
-
-std::string Sha256Hex(std::string_view bytes) {
-  Sha256 hash;
-  hash.Update(bytes.data(), bytes.size());
-  return hash.FinalHex();
 }
 
 }  // namespace pavorik

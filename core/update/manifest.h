@@ -1,7 +1,7 @@
 #pragma once
 // The update manifest: a small signed text file that names the offered version and each
 // file of the update with its size and SHA-256 (format in README.md, "Update manifest").
-// Nothing in it is trusted before its Ed25519 signature has been checked.
+// Nothing in it is trusted before its signature (ECDSA P-256, ecdsa_verify.h) has been checked.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "update/hex_text.h"
+#include "update/sha256.h"
 #include "update/version.h"
 
 namespace pavorik {
@@ -34,8 +36,8 @@ struct Manifest {
   std::vector<ManifestFile> files;
 };
 
-// Checks the signature against the Ed25519 public key (64 hex digits), then reads the
-// signed part. Nothing when the text is too long, unsigned, wrongly signed or malformed;
+// Checks the signature against the public key (the uncompressed P-256 point, 130 hex
+// digits), then reads the signed part. Nothing when the text is too long, unsigned, wrongly signed or malformed;
 // error then says why.
 std::optional<Manifest> ReadManifest(std::string_view text, std::string_view publicKeyHex, std::string& error);
 
@@ -46,25 +48,5 @@ std::string FormatUtcTime(std::chrono::sys_seconds time);
 // A path the manifest may name: relative, folders split by '/', each part made of
 // letters, digits, '.', '_', '-' and '+', never "." or "..", at most 200 characters.
 bool IsSafeUpdatePath(std::string_view path);
-
-// SHA-256 of a byte stream, fed in pieces.
-class Sha256 {
- public:
-  Sha256();
-  ~Sha256();
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
-  void Update(const void* data, std::size_t size);
-  // 64 lower-case hex digits; the object is used up.
-  std::string FinalHex();
-
- private:
-  void* ctx_;  // EVP_MD_CTX
-};
-
-std::string Sha256Hex(std::string_view bytes);
-
-// Hex digits (either case) to bytes; nothing on odd length or a non-hex character.
-std::optional<std::string> HexToBytes(std::string_view hex);
 
 }  // namespace pavorik

@@ -1,15 +1,8 @@
 #include "update/staged_install.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <optional>
 
+#include "platform/utf8_path.h"
 #include "update/folder_below.h"
 
 namespace pavorik {
@@ -19,23 +12,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUnchanged = " The program was left as it was.";
-constexpr const char* kStagedRecordName = "install";
+constexpr std::string_view kStagedRecordName = "install";
 
-std::string SystemError() { return std::strerror(errno); }
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+std::string SystemError() { return LastFolderErrorText(); }
 
 // Decides, before anything changes, which folders the install makes and which files it
 // replaces. Empty on success, else why the update cannot go in.
-std::string Plan(int rootFd, const std::vector<StagedFile>& files, InstallJournal& journal) {
+std::string Plan(const Folder& root, const std::vector<StagedFile>& files, InstallJournal& journal) {
   for (const auto& file : files) {
     InstallJournal::File entry{file.staged, file.path, false};
     bool parentExists = true;
@@ -47,23 +30,29 @@ std::string Plan(int rootFd, const std::vector<StagedFile>& files, InstallJourna
         parentExists = false;
         continue;
       }
-      struct stat st {};
-      if (::fstatat(rootFd, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) return "The folder " + folder + " cannot be read: " + SystemError() + ".";
-        journal.newFolders.push_back(folder);
-        parentExists = false;
-      } else if (S_ISLNK(st.st_mode)) {
-        return "The update's file " + file.path + " would be written through the link " + folder + ".";
-      } else if (!S_ISDIR(st.st_mode)) {
-        return "The update's file " + file.path + " needs a folder where the file " + folder + " is.";
+      switch (KindOf(root, folder)) {
+        case EntryKind::kMissing:
+          journal.newFolders.push_back(folder);
+          parentExists = false;
+          break;
+        case EntryKind::kUnreadable: return "The folder " + folder + " cannot be read: " + SystemError() + ".";
+        case EntryKind::kLink:
+          return "The update's file " + file.path + " would be written through the link " + folder + ".";
+        case EntryKind::kFile:
+          return "The update's file " + file.path + " needs a folder where the file " + folder + " is.";
+        case EntryKind::kFolder: break;
       }
     }
-    struct stat st {};
-    if (parentExists && ::fstatat(rootFd, file.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (S_ISDIR(st.st_mode)) return "The update's file " + file.path + " would replace a folder.";
-      entry.hadOld = true;  // a file, or a link that is replaced, not followed
-    } else if (parentExists && errno != ENOENT) {
-      return "The file " + file.path + " cannot be read: " + SystemError() + ".";
+    if (parentExists) {
+      switch (KindOf(root, file.path)) {
+        case EntryKind::kFolder: return "The update's file " + file.path + " would replace a folder.";
+        case EntryKind::kUnreadable: return "The file " + file.path + " cannot be read: " + SystemError() + ".";
+        case EntryKind::kFile:
+        case EntryKind::kLink:  // a link is replaced, not followed
+          entry.hadOld = true;
+          break;
+        case EntryKind::kMissing: break;
+      }
     }
     journal.files.push_back(std::move(entry));
   }
@@ -72,58 +61,65 @@ std::string Plan(int rootFd, const std::vector<StagedFile>& files, InstallJourna
 
 // Writes the record inside the staging folder, locks it and only then gives it its name
 // in the program folder, so that whoever finds it there finds it complete and locked.
-std::optional<UniqueFd> PlaceRecord(const fs::path& programFolder, int rootFd, int stagingFd,
-                                    const InstallJournal& journal, std::string& error) {
-  UniqueFd record(::openat(stagingFd, kStagedRecordName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (!record || !WriteAll(record.get(), FormatInstallJournal(journal)) || ::fsync(record.get()) != 0 ||
-      ::flock(record.get(), LOCK_EX) != 0) {
+LockedFile PlaceRecord(const fs::path& programFolder, const Folder& root, const Folder& staging,
+                       const InstallJournal& journal, std::string& error) {
+  LockedFile record = CreateLockedFile(staging, kStagedRecordName, FormatInstallJournal(journal));
+  if (!record) {
     error = "The install record cannot be written: " + SystemError() + ".";
-    return std::nullopt;
+    return {};
   }
-  const std::string name(kInstallJournalName);
-  const bool placed = ::linkat(stagingFd, kStagedRecordName, rootFd, name.c_str(), 0) == 0;
-  if (!placed && errno == EEXIST) {
-    error = "Another update is being installed into " + programFolder.string() + ".";
-    return std::nullopt;
+  const bool placed = AddSecondName(staging, kStagedRecordName, root, kInstallJournalName);
+  if (!placed && LastFolderFailure() == FolderFailure::kExists) {
+    error = "Another update is being installed into " + Utf8FromPath(programFolder) + ".";
+    return {};
   }
-  if (!placed || !SyncFolder(rootFd)) {
+  if (!placed || !SyncFolder(root)) {
     error = "The install record cannot be written: " + SystemError() + ".";
-    if (placed) ::unlinkat(rootFd, name.c_str(), 0);
-    return std::nullopt;
+    if (placed) RemoveFile(root, kInstallJournalName);
+    return {};
   }
   return record;
 }
 
+// Gives the file it replaces its backup name. A running program on Windows is renamed
+// aside: Windows can neither replace it nor remove a name of it while it runs.
+bool KeepBackup(const Folder& folder, std::string_view target, std::string_view backup) {
+  return IsRunningProgram(folder, target) ? MoveReplacing(folder, target, folder, backup)
+                                          : AddSecondName(folder, target, folder, backup);
+}
+
 // Makes the new folders and moves each file in. Empty on success, else why.
-std::string PlaceFiles(int rootFd, int stagingFd, const InstallJournal& journal, const InstallStepHook& afterStep) {
+std::string PlaceFiles(const Folder& root, const Folder& staging, const InstallJournal& journal,
+                       const InstallStepHook& afterStep) {
   for (const auto& folder : journal.newFolders) {
-    const UniqueFd parent = OpenFolderBelow(rootFd, ParentOf(folder));
-    if (!parent || ::mkdirat(parent.get(), std::string(NameOf(folder)).c_str(), 0755) != 0 || !SyncFolder(parent.get()))
+    const Folder parent = OpenFolderBelow(root, ParentOf(folder));
+    if (!parent || !MakeFolder(parent, NameOf(folder)) || !SyncFolder(parent))
       return "The folder " + folder + " cannot be made: " + SystemError() + ".";
     if (afterStep) afterStep();
   }
   for (const auto& file : journal.files) {
-    const UniqueFd folder = OpenFolderBelow(rootFd, ParentOf(file.path));
+    const Folder folder = OpenFolderBelow(root, ParentOf(file.path));
     if (!folder) {
-      return errno == ELOOP ? "The update's file " + file.path + " would be written through a link."
-                            : "The folder of " + file.path + " cannot be opened: " + SystemError() + ".";
+      return LastFolderFailure() == FolderFailure::kLink
+                 ? "The update's file " + file.path + " would be written through a link."
+                 : "The folder of " + file.path + " cannot be opened: " + SystemError() + ".";
     }
-    const std::string target(NameOf(file.path));
+    const std::string_view target = NameOf(file.path);
     if (file.hadOld) {
-      const std::string backup(NameOf(journal.BackupPath(file)));
-      if (::linkat(folder.get(), target.c_str(), folder.get(), backup.c_str(), 0) != 0 || !SyncFolder(folder.get()))
+      const std::string backup = journal.BackupPath(file);
+      if (!KeepBackup(folder, target, NameOf(backup)) || !SyncFolder(folder))
         return "The file " + file.path + " cannot be kept as a backup: " + SystemError() + ".";
       if (afterStep) afterStep();
     }
-    if (::renameat(stagingFd, file.staged.c_str(), folder.get(), target.c_str()) != 0)
+    if (!MoveReplacing(staging, file.staged, folder, target))
       return "The file " + file.path + " cannot be put in place: " + SystemError() + ".";
     if (afterStep) afterStep();
   }
   // Every rename must be on disk before the backups go.
-  if (!SyncFolder(stagingFd)) return "The update cannot be stored: " + SystemError() + ".";
+  if (!SyncFolder(staging)) return "The update cannot be stored: " + SystemError() + ".";
   for (const auto& file : journal.files) {
-    const UniqueFd folder = OpenFolderBelow(rootFd, ParentOf(file.path));
-    if (!folder || !SyncFolder(folder.get())) return "The update cannot be stored: " + SystemError() + ".";
+    const Folder folder = OpenFolderBelow(root, ParentOf(file.path));
+    if (!folder || !SyncFolder(folder)) return "The update cannot be stored: " + SystemError() + ".";
   }
   return {};
 }
@@ -137,28 +133,28 @@ std::string InstallStagedFiles(const fs::path& programFolder, const std::string&
   // An install that a run left unfinished is finished first: the plan must see the folder
   // as that leaves it.
   std::string error = RecoverInterruptedInstall(programFolder).error;
-  const UniqueFd root = OpenFolder(programFolder.string());
-  const UniqueFd stagingFolder = root ? OpenFolderBelow(root.get(), staging) : UniqueFd();
+  const Folder root = OpenFolder(programFolder);
+  const Folder stagingFolder = root ? OpenFolderBelow(root, staging) : Folder();
   if (error.empty() && !stagingFolder)
-    error = "The program folder " + programFolder.string() + " cannot be opened: " + SystemError() + ".";
-  if (error.empty()) error = Plan(root.get(), files, journal);
-  std::optional<UniqueFd> record;
-  if (error.empty()) record = PlaceRecord(programFolder, root.get(), stagingFolder.get(), journal, error);
+    error = "The program folder " + Utf8FromPath(programFolder) + " cannot be opened: " + SystemError() + ".";
+  if (error.empty()) error = Plan(root, files, journal);
+  LockedFile record;
+  if (error.empty()) record = PlaceRecord(programFolder, root, stagingFolder, journal, error);
   if (!record) {
     std::error_code ec;
-    fs::remove_all(programFolder / staging, ec);
+    fs::remove_all(programFolder / PathFromUtf8(staging), ec);
     return error + kUnchanged;
   }
   if (afterStep) afterStep();
 
-  error = PlaceFiles(root.get(), stagingFolder.get(), journal, afterStep);
+  error = PlaceFiles(root, stagingFolder, journal, afterStep);
   if (!error.empty()) {
-    const std::string restore = RollBackInstall(programFolder, root.get(), journal);
+    const std::string restore = RollBackInstall(programFolder, root, journal, record);
     return error + (restore.empty() ? kUnchanged : " " + restore);
   }
   // The new set is in place; a failure from here on only leaves backups, which the next
   // start removes.
-  CompleteInstall(programFolder, root.get(), journal, afterStep);
+  CompleteInstall(programFolder, root, journal, record, afterStep);
   return {};
 }
 

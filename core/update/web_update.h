@@ -24,7 +24,7 @@ struct UpdateSettings {
   std::string host;          // host name, optionally with ":port"
   std::string checkPath;     // the background check's manifest
   std::string wizardPath;    // the wizard's manifest
-  std::string publicKeyHex;  // Ed25519, 64 hex digits
+  std::string publicKeyHex;  // ECDSA P-256, the uncompressed point in 130 hex digits
   FetchOptions fetch;        // for the manifest; fetch.caBundle also serves the downloads
   FileVersion runningVersion;
   // The user's record of the highest version offered so far (offered_version.h); empty

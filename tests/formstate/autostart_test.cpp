@@ -1,11 +1,10 @@
-#include "formstate/autostart.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "formstate/xdg_autostart.h"
 #include "temp_dir.h"
 
 namespace pavorik {

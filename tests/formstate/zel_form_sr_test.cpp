@@ -9,6 +9,7 @@
 #include "fake_application.h"
 #include "fake_form.h"
 #include "formstate/sqlite_user_store.h"
+#include "formstate/xdg_autostart.h"
 #include "temp_dir.h"
 
 namespace pavorik {

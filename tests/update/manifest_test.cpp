@@ -62,14 +62,19 @@ TEST_F(ManifestTest, RefusesWhatIsNotSignedByTheTrustedKey) {
 
   for (const std::string& text :
        {body, tampered, flipped, other.Sign(body), good.substr(0, good.size() - 10),
-        "signature " + std::string(128, '0') + "\n", std::string(), std::string("\n"), body + "signature zz\n",
-        body + "signature " + std::string(128, 'g') + "\n", good + "version 9.0.0.0\n"}) {
+        "signature " + std::string(128, '0') + "\n", body + "signature " + std::string(128, 'f') + "\n", std::string(),
+        std::string("\n"), body + "signature zz\n", body + "signature " + std::string(128, 'g') + "\n",
+        good + "version 9.0.0.0\n"}) {
     EXPECT_FALSE(Read(text)) << text;
     EXPECT_FALSE(error.empty());
   }
-  // A key that is not a key.
-  EXPECT_FALSE(ReadManifest(good, "abcd", error));
-  EXPECT_FALSE(ReadManifest(good, std::string(64, 'x'), error));
+  // A key that is not a key: too short, not hex, compressed, not on the curve.
+  const std::string point = signer.PublicKeyHex();
+  for (const std::string& key : {std::string("abcd"), std::string(130, 'x'), "02" + point.substr(2, 64),
+                                 "04" + std::string(128, '1'), point.substr(0, 128)}) {
+    EXPECT_FALSE(ReadManifest(good, key, error)) << key;
+    EXPECT_FALSE(error.empty());
+  }
 }
 
 // Signed but malformed: refused with the line named.
@@ -101,6 +106,8 @@ TEST_F(ManifestTest, RefusesMalformedSignedManifests) {
       {"parent path", head + "file 0644 1 " + hash + " ../a\n"},
       {"absolute path", head + "file 0644 1 " + hash + " /etc/a\n"},
       {"same path twice", head + file + file},
+      {"same path in other letter case", head + file + "file 0644 1 " + hash + " A\n"},
+      {"file and folder in other letter case", head + file + "file 0644 1 " + hash + " A/b\n"},
       {"file and folder", head + file + "file 0644 1 " + hash + " a/b\n"},
       {"file and folder apart when sorted",
        head + file + "file 0644 1 " + hash + " a-b\nfile 0644 1 " + hash + " a/c\n"},

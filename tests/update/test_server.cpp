@@ -13,30 +13,14 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-#include "update/manifest.h"
-
 namespace pavorik::testing {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 void Check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string("test setup failed: ") + what);
-}
-
-std::string ToHex(const unsigned char* data, std::size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (std::size_t i = 0; i < size; ++i) {
-    hex.push_back(kDigits[data[i] >> 4]);
-    hex.push_back(kDigits[data[i] & 15]);
-  }
-  return hex;
 }
 
 void AddExt(X509* cert, X509V3_CTX* ctx, int nid, const std::string& value) {
@@ -184,6 +168,12 @@ int TestHttpsServer::Requests(const std::string& path) const {
   return it == requests_.end() ? 0 : it->second;
 }
 
+void TestHttpsServer::Reset() {
+  std::lock_guard lock(mutex_);
+  routes_.clear();
+  requests_.clear();
+}
+
 void TestHttpsServer::AcceptLoop() {
   while (!stop_) {
     pollfd p{listener_, POLLIN, 0};
@@ -243,49 +233,6 @@ int ClosedPort() {
   const int fd = ListenLoopback(port);
   ::close(fd);
   return port;
-}
-
-TestSigner::TestSigner() {
-  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
-  Check(key != nullptr, "Ed25519 key");
-  key_ = key;
-  unsigned char raw[32];
-  std::size_t size = sizeof raw;
-  Check(EVP_PKEY_get_raw_public_key(key, raw, &size) == 1, "Ed25519 public key");
-  publicHex_ = ToHex(raw, size);
-}
-
-TestSigner::~TestSigner() { EVP_PKEY_free(static_cast<EVP_PKEY*>(key_)); }
-
-std::string TestSigner::Sign(const std::string& body) const {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  unsigned char signature[64];
-  std::size_t size = sizeof signature;
-  Check(
-      EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, static_cast<EVP_PKEY*>(key_)) == 1 &&
-          EVP_DigestSign(ctx, signature, &size, reinterpret_cast<const unsigned char*>(body.data()), body.size()) == 1,
-      "Ed25519 signature");
-  EVP_MD_CTX_free(ctx);
-  return body + "signature " + ToHex(signature, size) + "\n";
-}
-
-std::string ManifestBody(const std::string& version, const std::vector<TestFile>& files, const std::string& expires) {
-  std::ostringstream out;
-  out << "PAVORIK-UPDATE 1\nversion " << version << "\nexpires " << expires << "\n";
-  for (const auto& f : files)
-    out << "file " << (f.mode == 0755 ? "0755" : "0644") << " " << f.content.size() << " " << Sha256Hex(f.content)
-        << " " << f.path << "\n";
-  return out.str();
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
 }
 
 }  // namespace pavorik::testing

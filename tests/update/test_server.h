@@ -1,7 +1,7 @@
 #pragma once
 // Test helpers for the update tests: a CA and certificates made at test time, an HTTPS
-// server on 127.0.0.1 serving canned answers, an Ed25519 key pair that signs manifests,
-// and temporary folders. Every server and wait here is bounded in time.
+// server on 127.0.0.1 serving canned answers, a key pair that signs manifests
+// (test_signer.h), and temporary folders. Every server and wait here is bounded in time.
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "temp_folder.h"
+#include "test_manifest.h"
+#include "test_signer.h"
 
 namespace pavorik::testing {
 
@@ -49,6 +51,8 @@ class TestHttpsServer {
   // Headers announcing a long body, then one byte every interval until the client gives up.
   void SetTrickle(const std::string& path, std::chrono::milliseconds interval);
   int Requests(const std::string& path) const;
+  // Forgets every answer and every count.
+  void Reset();
 
  private:
   struct Route {
@@ -74,6 +78,7 @@ class SilentServer {
  public:
   SilentServer();
   ~SilentServer();
+  int Port() const { return port_; }
   std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
 
  private:
@@ -83,35 +88,5 @@ class SilentServer {
 
 // A port on 127.0.0.1 where nothing listens.
 int ClosedPort();
-
-// An Ed25519 key pair made for one test.
-class TestSigner {
- public:
-  TestSigner();
-  ~TestSigner();
-  const std::string& PublicKeyHex() const { return publicHex_; }
-  // body (ending in a newline) followed by its signature line.
-  std::string Sign(const std::string& body) const;
-
- private:
-  void* key_ = nullptr;  // EVP_PKEY
-  std::string publicHex_;
-};
-
-// Manifest body lines for the version and files given as (path, mode, content), valid
-// until the expiry time given.
-struct TestFile {
-  std::string path;
-  std::string content;
-  unsigned mode = 0644;
-};
-// The tests' clock reads kTestNow; their manifests expire a month later unless told otherwise.
-inline constexpr const char* kTestNow = "2030-06-01T12:00:00Z";
-inline constexpr const char* kTestExpiry = "2030-07-01T00:00:00Z";
-std::string ManifestBody(const std::string& version, const std::vector<TestFile>& files,
-                         const std::string& expires = kTestExpiry);
-
-std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& content);
 
 }  // namespace pavorik::testing

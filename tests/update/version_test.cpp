@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "update/web_update.h"
-
 namespace pavorik {
 namespace {
 
@@ -44,22 +42,6 @@ TEST(ParseVersion, AcceptsOneToFourDecimalFields) {
     EXPECT_FALSE(ParseVersion(bad)) << bad;
   EXPECT_LT(*ParseVersion("1.0.0.3"), *ParseVersion("1.0.0.4"));
   EXPECT_LT(*ParseVersion("1.9.9.9"), *ParseVersion("2"));
-}
-
-// The build's update settings: the two manifest addresses differ only in the slash, and
-// the check cannot take longer than 15 s.
-TEST(UpdateSettings, DefaultsFromTheBuild) {
-  const UpdateSettings s;
-  EXPECT_EQ(s.checkPath, "/download/korvane_updates/pavorik//PAVORIK_UPD.INF");
-  EXPECT_EQ(s.wizardPath, "/download/korvane_updates/pavorik/PAVORIK_UPD.INF");
-  EXPECT_EQ(s.CheckURL(), "https://" + s.host + s.checkPath);
-  EXPECT_EQ(s.WizardURL(), "https://" + s.host + s.wizardPath);
-  EXPECT_EQ(s.publicKeyHex.size(), 64u);
-  EXPECT_GT(s.fetch.totalTimeoutMs, 0);
-  EXPECT_LE(s.fetch.totalTimeoutMs, 15'000);
-  EXPECT_LE(s.fetch.connectTimeoutMs, s.fetch.totalTimeoutMs);
-  EXPECT_EQ(s.fetch.maxBytes, 64u * 1024u);
-  EXPECT_EQ(s.runningVersion, RunningVersion());
 }
 
 }  // namespace

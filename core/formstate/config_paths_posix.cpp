@@ -1,10 +1,10 @@
-#include "formstate/config_paths.h"
-
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
+
+#include "formstate/config_paths.h"
 
 namespace pavorik::formstate {
 

@@ -1,9 +1,9 @@
-#include "formstate/admin_check.h"
-
 #include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "formstate/admin_check.h"
 
 namespace pavorik::formstate {
 

@@ -1,4 +1,4 @@
-#include "formstate/autostart.h"
+#include "formstate/xdg_autostart.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
