@@ -43,12 +43,11 @@ bool EveryFilePlaced(const Folder& root, const InstallJournal& journal) {
   return true;
 }
 
-}  // namespace
-
-std::string RollBackInstall(const fs::path& programFolder, const Folder& root, const InstallJournal& journal,
-                            LockedFile& record) {
+// Puts back each file the install replaced and removes each it added. Empty on success,
+// else the paths that could not be restored.
+std::string RestoreFiles(const Folder& root, const InstallJournal& journal) {
   const Folder staging = OpenFolderBelow(root, journal.staging);
-  std::string error;
+  std::string failed;
   for (auto it = journal.files.rbegin(); it != journal.files.rend(); ++it) {
     const std::string_view target = NameOf(it->path);
     const std::string backupPath = journal.BackupPath(*it);
@@ -56,7 +55,7 @@ std::string RollBackInstall(const fs::path& programFolder, const Folder& root, c
     const Folder folder = OpenFolderBelow(root, ParentOf(it->path));
     if (!folder) {
       if (LastFolderFailure() == FolderFailure::kMissing) continue;  // its folder was never made: nothing was placed
-      error += " " + it->path;
+      failed += " " + it->path;
       continue;
     }
     const bool placed = !(staging && Exists(staging, it->staged));
@@ -71,9 +70,17 @@ std::string RollBackInstall(const fs::path& programFolder, const Folder& root, c
     } else if (placed) {
       ok = RemoveFile(folder, target) || LastFolderFailure() == FolderFailure::kMissing;
     }
-    if (!ok || !SyncFolder(folder)) error += " " + it->path;
+    if (!ok || !SyncFolder(folder)) failed += " " + it->path;
   }
-  if (!error.empty()) return "The previous files could not all be restored:" + error + ".";
+  return failed;
+}
+
+}  // namespace
+
+std::string RollBackInstall(const fs::path& programFolder, const Folder& root, const InstallJournal& journal,
+                            LockedFile& record) {
+  const std::string failed = RestoreFiles(root, journal);
+  if (!failed.empty()) return "The previous files could not all be restored:" + failed + ".";
   for (auto it = journal.newFolders.rbegin(); it != journal.newFolders.rend(); ++it) {
     const Folder parent = OpenFolderBelow(root, ParentOf(*it));
     if (parent) RemoveEmptyFolder(parent, NameOf(*it));  // only when empty
@@ -84,10 +91,17 @@ std::string RollBackInstall(const fs::path& programFolder, const Folder& root, c
 std::string CompleteInstall(const fs::path& programFolder, const Folder& root, const InstallJournal& journal,
                             LockedFile& record, const InstallStepHook& afterStep) {
   std::string error;
+  bool runningBackupKept = false;
   for (const auto& file : journal.files) {
     if (!file.hadOld) continue;
     const Folder folder = OpenFolderBelow(root, ParentOf(file.path));
     const std::string backupPath = journal.BackupPath(file);
+    // Windows removes no name of a program while it runs: that backup waits for the next
+    // start, and the record stays to name it.
+    if (folder && IsRunningProgram(folder, NameOf(backupPath))) {
+      runningBackupKept = true;
+      continue;
+    }
     if (!folder || (!RemoveFile(folder, NameOf(backupPath)) && LastFolderFailure() != FolderFailure::kMissing)) {
       error += " " + backupPath;
       continue;
@@ -95,6 +109,12 @@ std::string CompleteInstall(const fs::path& programFolder, const Folder& root, c
     if (afterStep) afterStep();
   }
   if (!error.empty()) return "The previous files could not all be removed:" + error + ".";
+  if (runningBackupKept) {
+    record.Release();
+    std::error_code ec;
+    fs::remove_all(programFolder / PathFromUtf8(journal.staging), ec);
+    return {};
+  }
   return RemoveStagingAndRecord(programFolder, root, journal, record, afterStep);
 }
 

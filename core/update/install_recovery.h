@@ -33,8 +33,9 @@ std::string RollBackInstall(const std::filesystem::path& programFolder, const Fo
                             const InstallJournal& journal, LockedFile& record);
 
 // Every new file is in place: removes the backups, the staging folder and the record,
-// whose lock is given up first. Empty on success; otherwise why, and the record stays for
-// the next start.
+// whose lock is given up first. A backup of the running program that the system will not
+// remove (Windows) is left with the record for the next start. Empty on success;
+// otherwise why, and the record stays for the next start.
 std::string CompleteInstall(const std::filesystem::path& programFolder, const Folder& root,
                             const InstallJournal& journal, LockedFile& record, const InstallStepHook& afterStep);
 

@@ -1,15 +1,11 @@
 #include "update/offered_version.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 #include <string>
 
 #include "formstate/config_paths.h"
+#include "formstate/file_replace.h"
+#include "platform/utf8_path.h"
 
 namespace pavorik {
 
@@ -19,18 +15,21 @@ namespace {
 
 constexpr std::size_t kMaxRecordBytes = 64;
 
-// The user's own folders, as the per-user store makes them.
+// The user's own folders, as the per-user store makes them: for the owner alone where the
+// system has such permission bits.
 bool MakeFolders(const fs::path& folder) {
   std::error_code ec;
   if (folder.empty() || fs::is_directory(folder, ec)) return true;
-  return MakeFolders(folder.parent_path()) && (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST);
+  if (!MakeFolders(folder.parent_path())) return false;
+  if (fs::create_directory(folder, ec)) fs::permissions(folder, fs::perms::owner_all, ec);
+  return fs::is_directory(folder, ec);
 }
 
 }  // namespace
 
 fs::path DefaultOfferedVersionFile() {
   const std::string config = formstate::UserConfigDir();
-  return config.empty() ? fs::path() : fs::path(config) / "pavorik" / "update-offered-version";
+  return config.empty() ? fs::path() : PathFromUtf8(config) / "pavorik" / "update-offered-version";
 }
 
 std::string VersionNumbers(const FileVersion& version) {
@@ -49,16 +48,10 @@ std::optional<FileVersion> ReadOfferedVersion(const fs::path& file) {
 
 bool WriteOfferedVersion(const fs::path& file, const FileVersion& version) {
   if (file.empty() || !MakeFolders(file.parent_path())) return false;
-  const std::string text = VersionNumbers(version) + "\n";
-  // A name of its own: the background check and the wizard may write at the same time.
-  std::string temporary = file.string() + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (written && ::rename(temporary.c_str(), file.c_str()) == 0) return true;
-  ::unlink(temporary.c_str());
-  return false;
+  // A whole new file renamed over the old one, under a name of its own: the background
+  // check and the wizard may write at the same time.
+  std::string error;
+  return formstate::ReplaceFileContent(Utf8FromPath(file), VersionNumbers(version) + "\n", error);
 }
 
 }  // namespace pavorik

@@ -134,13 +134,14 @@ std::string InstallStagedFiles(const fs::path& programFolder, const std::string&
   // as that leaves it.
   std::string error = RecoverInterruptedInstall(programFolder).error;
   const Folder root = OpenFolder(programFolder);
-  const Folder stagingFolder = root ? OpenFolderBelow(root, staging) : Folder();
+  Folder stagingFolder = root ? OpenFolderBelow(root, staging) : Folder();
   if (error.empty() && !stagingFolder)
     error = "The program folder " + Utf8FromPath(programFolder) + " cannot be opened: " + SystemError() + ".";
   if (error.empty()) error = Plan(root, files, journal);
   LockedFile record;
   if (error.empty()) record = PlaceRecord(programFolder, root, stagingFolder, journal, error);
   if (!record) {
+    stagingFolder = Folder();  // Windows removes no folder that is held open
     std::error_code ec;
     fs::remove_all(programFolder / PathFromUtf8(staging), ec);
     return error + kUnchanged;
@@ -148,6 +149,7 @@ std::string InstallStagedFiles(const fs::path& programFolder, const std::string&
   if (afterStep) afterStep();
 
   error = PlaceFiles(root, stagingFolder, journal, afterStep);
+  stagingFolder = Folder();  // the staging folder goes at the end, and Windows removes no folder held open
   if (!error.empty()) {
     const std::string restore = RollBackInstall(programFolder, root, journal, record);
     return error + (restore.empty() ? kUnchanged : " " + restore);

@@ -1,12 +1,6 @@
 #include "update/web_update.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
+#include "platform/utf8_path.h"
 #include "update/install_journal.h"
 #include "update/offered_version.h"
 #include "update/staged_install.h"
@@ -15,23 +9,6 @@
 namespace pavorik {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
 
 UpdateSettings::UpdateSettings()
     : host(PAVORIK_UPDATE_HOST),
@@ -44,13 +21,6 @@ UpdateSettings::UpdateSettings()
   fetch.maxBytes = kMaxManifestBytes;
   fetch.connectTimeoutMs = 10'000;
   fetch.totalTimeoutMs = 15'000;  // the check ends within 15 s, whatever the server does
-}
-
-fs::path ProgramFolder() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec && !exe.empty()) return exe.parent_path();
-  return fs::current_path(ec);
 }
 
 TWebUpdate::TWebUpdate(UpdateSettings settings) : settings_(std::move(settings)), url_(settings_.WizardURL()) {}
@@ -101,10 +71,10 @@ bool TWebUpdate::NewVersionAvailable() {
 bool TWebUpdate::DownloadUpdate(const fs::path& programFolder, const Progress& progress) {
   DiscardDownload();
   if (!manifest_) return Fail("No update information has been read.");
-  std::string folder = (programFolder / (std::string(kStagingPrefix) + "XXXXXX")).string();
-  if (!::mkdtemp(folder.data()))
-    return Fail("The program folder " + programFolder.string() + " cannot be written: " + std::strerror(errno) + ".");
-  staging_ = folder;
+  std::string why;
+  staging_ = MakeStagingFolder(programFolder, why);
+  if (staging_.empty())
+    return Fail("The program folder " + Utf8FromPath(programFolder) + " cannot be written: " + Reason(why) + ".");
   programFolder_ = programFolder;
 
   const std::string base = url_.substr(0, url_.rfind('/') + 1);
@@ -113,12 +83,12 @@ bool TWebUpdate::DownloadUpdate(const fs::path& programFolder, const Progress& p
 
   for (std::size_t i = 0; i < manifest_->files.size(); ++i) {
     const ManifestFile& file = manifest_->files[i];
-    const fs::path staged = staging_ / std::to_string(i);
-    const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      const std::string why = std::strerror(errno);
+    StagedFileWriter writer(staging_ / std::to_string(i));
+    if (!writer.IsOpen()) {
+      const std::string error =
+          "The update cannot be stored in " + Utf8FromPath(programFolder) + ": " + Reason(writer.Error()) + ".";
       DiscardDownload();
-      return Fail("The update cannot be stored in " + programFolder.string() + ": " + why + ".");
+      return Fail(error);
     }
     Sha256 hash;
     std::uint64_t written = 0;
@@ -129,7 +99,7 @@ bool TWebUpdate::DownloadUpdate(const fs::path& programFolder, const Progress& p
     const FetchResult fetched = HttpsGet(
         base + file.path, options,
         [&](const char* data, std::size_t size) {
-          if (!WriteAll(fd, data, size)) {
+          if (!writer.Write(data, size)) {
             writeFailed = true;
             return false;
           }
@@ -138,8 +108,7 @@ bool TWebUpdate::DownloadUpdate(const fs::path& programFolder, const Progress& p
           return true;
         },
         [&](std::uint64_t received, std::uint64_t) { return !progress || progress(done + received, total); });
-    const bool synced = ::fsync(fd) == 0 && ::fchmod(fd, file.mode) == 0;
-    ::close(fd);
+    const bool synced = writer.Finish(file.mode);
 
     std::string error;
     if (fetched.cancelled) {
@@ -149,7 +118,7 @@ bool TWebUpdate::DownloadUpdate(const fs::path& programFolder, const Progress& p
     } else if (!fetched.ok) {
       error = "Downloading " + file.path + " failed: " + Reason(fetched.error) + ".";
     } else if (writeFailed || !synced) {
-      error = "The update cannot be stored in " + programFolder.string() + ".";
+      error = "The update cannot be stored in " + Utf8FromPath(programFolder) + ": " + Reason(writer.Error()) + ".";
     } else if (written != file.size) {
       error = "The downloaded file " + file.path + " has the wrong size; it was not kept.";
     } else if (hash.FinalHex() != file.sha256) {
@@ -173,7 +142,7 @@ bool TWebUpdate::InstallUpdate() {
     files.push_back({std::to_string(i), manifest_->files[i].path});
   // From here on the staging folder is the install's: it must outlive this object when the
   // process ends half-way, for the next start to finish the install.
-  const std::string staging = staging_.filename().string();
+  const std::string staging = Utf8FromPath(staging_.filename());
   staging_.clear();
   downloaded_ = false;
   std::string error = InstallStagedFiles(programFolder_, staging, files, OnInstallStep);

@@ -13,6 +13,7 @@
 
 #include "update/https_fetch.h"
 #include "update/manifest.h"
+#include "update/staging_files.h"
 #include "update/version.h"
 
 namespace pavorik {
@@ -44,9 +45,6 @@ inline UpdateSettings UpdateSettingsWithoutServer() {
   settings.host.clear();
   return settings;
 }
-
-// The folder of the running program file.
-std::filesystem::path ProgramFolder();
 
 class TWebUpdate {
  public:

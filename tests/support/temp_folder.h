@@ -9,12 +9,13 @@ namespace pavorik::testing {
 
 class TempFolder {
  public:
-  TempFolder() {
+  TempFolder() : TempFolder(std::filesystem::temp_directory_path()) {}
+  // Inside base instead of the system's temporary folder.
+  explicit TempFolder(const std::filesystem::path& base) {
     // create_directory is false for a name that exists, so a folder is never shared,
     // on every platform (mkdtemp is POSIX only).
     std::random_device seed;
     std::mt19937_64 random(seed());
-    const auto base = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
       auto candidate = base / ("pavorik-test-" + std::to_string(random() % 1000000000000ULL));
       if (std::filesystem::create_directory(candidate)) path_ = candidate;
