@@ -68,8 +68,9 @@ TEST(JpegDecoder, RefusesWhatItCannotReadAndSurvivesDamage) {
 #ifdef _WIN32
   // WIC may refuse the whole frame where libjpeg-turbo shows what it decoded; a refusal
   // says why and leaves the picture alone.
-  if (!decoder.Decode({reinterpret_cast<const std::uint8_t*>(damaged.data()), damaged.size()}, picture, error))
+  if (!decoder.Decode({reinterpret_cast<const std::uint8_t*>(damaged.data()), damaged.size()}, picture, error)) {
     EXPECT_FALSE(error.empty());
+  }
   EXPECT_EQ(picture.width, 640);
 #else
   EXPECT_TRUE(decoder.Decode({reinterpret_cast<const std::uint8_t*>(damaged.data()), damaged.size()}, picture, error));

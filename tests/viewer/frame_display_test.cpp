@@ -268,7 +268,21 @@ TEST_F(Frames, SnapshotSavesTheNextFrame) {
   EXPECT_EQ(Snapshots().size(), 1u);
 }
 
-// A snapshot that cannot be written shows "Frame Error" and stays pending.
+// A program in a folder named with letters beyond ASCII saves its snapshots there.
+TEST_F(Frames, SnapshotBesideAProgramInAFolderOfNonAsciiName) {
+  const std::filesystem::path pictures = folder / PathFromUtf8("Zdj\u0119cia");
+  std::filesystem::create_directories(pictures);
+  application->exeName = Utf8FromPath(pictures / "Pavorik.exe");
+  const std::string jpeg = MakeJpeg(64, 48);
+  form->btnSnapshotClick();
+  Frame(jpeg, kCam);
+  EXPECT_EQ(ReadFile(pictures / "20250314_093005_ESP32_CAM_snapshot.png"), jpeg);
+  EXPECT_FALSE(form->SnapshotPending);
+}
+
+#ifndef _WIN32
+// A snapshot that cannot be written shows "Frame Error" and stays pending. (The user's
+// pictures folder is blocked here through the XDG settings, which Windows has not.)
 TEST_F(Frames, UnwritableSnapshotStaysPending) {
   application->exeName = (folder / "missing" / "Pavorik.exe").string();
   std::ofstream(home) << "a file: no pictures folder can be made here";
@@ -284,6 +298,7 @@ TEST_F(Frames, UnwritableSnapshotStaysPending) {
   form->btnSrvStartClick();  // a click clears a pending request, too
   EXPECT_FALSE(form->SnapshotPending);
 }
+#endif
 
 }  // namespace
 }  // namespace pavorik::testing

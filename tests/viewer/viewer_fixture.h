@@ -12,6 +12,7 @@
 #include "fake_view.h"
 #include "fixed_time.h"
 #include "manual_dispatcher.h"
+#include "platform/utf8_path.h"
 #include "resources/embedded_storage.h"
 #include "scoped_env.h"
 #include "storage/mxstorage.h"
@@ -27,7 +28,7 @@ class ViewerTest : public ::testing::Test {
   ViewerTest() {
     std::string error;
     EXPECT_TRUE(LoadEmbeddedStorage(storage, &error)) << error;
-    application->exeName = (folder / "Pavorik.exe").string();
+    application->exeName = Utf8FromPath(folder / "Pavorik.exe");
     ViewerHost host{dispatcher, application, clock, [this] { return localTime; }};
     host.openWizard = [this] { ++wizardsOpened; };
     host.reportError = [this](const std::string& line) { reportedErrors.push_back(line); };
