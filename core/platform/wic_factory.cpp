@@ -1,50 +1,36 @@
 #include "platform/wic_factory.h"
 
-#include <wrl/client.h>
-
 #include <system_error>
 
 namespace pavorik {
 namespace {
 
-class ComThread {
- public:
-  ComThread() : started_(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {
-    // A thread already in a single-threaded apartment (a window thread that started
-    // COM itself) keeps it: the factory is free-threaded and works there too.
-    if (FAILED(started_) && started_ != RPC_E_CHANGED_MODE) Fail(started_, "CoInitializeEx");
-    const HRESULT made =
-        ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory_));
-    if (FAILED(made)) {
-      End();
-      Fail(made, "CoCreateInstance(WICImagingFactory)");
-    }
-  }
-  ~ComThread() { End(); }
-  ComThread(const ComThread&) = delete;
-  ComThread& operator=(const ComThread&) = delete;
-
-  IWICImagingFactory& Factory() { return *factory_.Get(); }
-
- private:
-  [[noreturn]] static void Fail(HRESULT result, const char* what) {
-    throw std::system_error(static_cast<int>(result), std::system_category(), what);
-  }
-  void End() {
-    factory_.Reset();
-    if (SUCCEEDED(started_)) ::CoUninitialize();
-    started_ = E_FAIL;
-  }
-
-  HRESULT started_;
-  Microsoft::WRL::ComPtr<IWICImagingFactory> factory_;
-};
+[[noreturn]] void Fail(HRESULT result, const char* what) {
+  throw std::system_error(static_cast<int>(result), std::system_category(), what);
+}
 
 }  // namespace
 
-IWICImagingFactory& ThisThreadsWicFactory() {
-  thread_local ComThread thread;
-  return thread.Factory();
+IWICImagingFactory& WicFactory() {
+  // Nothing is torn down per thread: MinGW runs thread_local destructors after the
+  // thread's storage is gone, so only a plain flag is kept.
+  thread_local bool comStarted = false;
+  if (!comStarted) {
+    const HRESULT started = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    // A thread already in a single-threaded apartment (a window thread that started COM
+    // itself) keeps it: the factory works there too.
+    if (FAILED(started) && started != RPC_E_CHANGED_MODE) Fail(started, "CoInitializeEx");
+    comStarted = true;
+  }
+  // Made once and kept for the process's life.
+  static IWICImagingFactory* const factory = [] {
+    IWICImagingFactory* made = nullptr;
+    const HRESULT result =
+        ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&made));
+    if (FAILED(result)) Fail(result, "CoCreateInstance(WICImagingFactory)");
+    return made;
+  }();
+  return *factory;
 }
 
 }  // namespace pavorik

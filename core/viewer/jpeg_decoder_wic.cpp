@@ -62,7 +62,7 @@ bool JpegDecoder::Decode(std::span<const std::uint8_t> data, Picture& picture, s
   if (error = KindRefusal(*header); !error.empty()) return false;
   if (!WithinLimits(data, header->width, header->height, error)) return false;
 
-  IWICImagingFactory& factory = ThisThreadsWicFactory();
+  IWICImagingFactory& factory = WicFactory();
   ComPtr<IWICStream> stream;
   ComPtr<IWICBitmapDecoder> decoder;
   ComPtr<IWICBitmapFrameDecode> frame;

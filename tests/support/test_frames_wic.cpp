@@ -29,7 +29,7 @@ std::string Size(int width, int height) { return std::to_string(width) + "x" + s
 }  // namespace
 
 std::string MakeJpeg(int width, int height, int quality, int shift) {
-  IWICImagingFactory& factory = ThisThreadsWicFactory();
+  IWICImagingFactory& factory = WicFactory();
   ComPtr<IStream> memory;
   Check(::CreateStreamOnHGlobal(nullptr, TRUE, &memory), "CreateStreamOnHGlobal");
   ComPtr<IWICBitmapEncoder> encoder;
@@ -94,7 +94,7 @@ std::string CmykJpeg(int width, int height, bool ycck) {
 }
 
 std::optional<std::pair<int, int>> DecodedSize(std::string_view jpeg) {
-  IWICImagingFactory& factory = ThisThreadsWicFactory();
+  IWICImagingFactory& factory = WicFactory();
   ComPtr<IWICStream> stream;
   ComPtr<IWICBitmapDecoder> decoder;
   ComPtr<IWICBitmapFrameDecode> frame;

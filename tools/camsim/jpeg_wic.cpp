@@ -15,7 +15,7 @@ using Microsoft::WRL::ComPtr;
 
 // An encoded picture in a memory stream, or the step that failed.
 HRESULT EncodeInto(IStream& memory, const RgbImage& image, int quality, bool gray, std::vector<BYTE>& pixels) {
-  IWICImagingFactory& factory = ThisThreadsWicFactory();
+  IWICImagingFactory& factory = WicFactory();
   ComPtr<IWICBitmapEncoder> encoder;
   ComPtr<IWICBitmapFrameEncode> frame;
   ComPtr<IPropertyBag2> options;
@@ -61,7 +61,7 @@ HRESULT EncodeInto(IStream& memory, const RgbImage& image, int quality, bool gra
 
 // Decodes into BGR rows of the picture's width; the size through width and height.
 HRESULT DecodeToBgr(std::string_view jpeg, std::vector<BYTE>* bgr, UINT& width, UINT& height) {
-  IWICImagingFactory& factory = ThisThreadsWicFactory();
+  IWICImagingFactory& factory = WicFactory();
   ComPtr<IWICStream> stream;
   ComPtr<IWICBitmapDecoder> decoder;
   ComPtr<IWICBitmapFrameDecode> frame;
