@@ -2,6 +2,7 @@
 // takes the quality as a fraction (ImageQuality); Wine's encoder ignores it.
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -33,23 +34,28 @@ HRESULT EncodeInto(IStream& memory, const RgbImage& image, int quality, bool gra
   }
   if (SUCCEEDED(result)) result = frame->Initialize(options.Get());
   if (SUCCEEDED(result)) result = frame->SetSize(static_cast<UINT>(image.width), static_cast<UINT>(image.height));
-  const WICPixelFormatGUID wanted = gray ? GUID_WICPixelFormat8bppGray : GUID_WICPixelFormat24bppBGR;
-  WICPixelFormatGUID format = wanted;
+  WICPixelFormatGUID format = gray ? GUID_WICPixelFormat8bppGray : GUID_WICPixelFormat24bppBGR;
   if (SUCCEEDED(result)) result = frame->SetPixelFormat(&format);
-  if (SUCCEEDED(result) && format != wanted) result = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+  // An encoder without one-channel pictures (Wine's) gets the grey as three equal
+  // channels: a grey picture still, in a three-component JPEG.
+  const bool oneChannel = format == GUID_WICPixelFormat8bppGray;
+  if (SUCCEEDED(result) && !oneChannel && format != GUID_WICPixelFormat24bppBGR)
+    result = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
   if (FAILED(result)) return result;
   // WIC takes blue first, or one grey byte (BT.601 luma, as a JPEG encoder computes it).
   const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
-  const int channels = gray ? 1 : 3;
+  const int channels = oneChannel ? 1 : 3;
   pixels.resize(count * channels);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* rgb = &image.pixels[i * 3];
+    BYTE* out = &pixels[i * channels];
     if (gray) {
-      pixels[i] = static_cast<BYTE>((rgb[0] * 19595 + rgb[1] * 38470 + rgb[2] * 7471 + 32768) >> 16);
+      const auto luma = static_cast<BYTE>((rgb[0] * 19595 + rgb[1] * 38470 + rgb[2] * 7471 + 32768) >> 16);
+      std::fill(out, out + channels, luma);
     } else {
-      pixels[i * 3] = rgb[2];
-      pixels[i * 3 + 1] = rgb[1];
-      pixels[i * 3 + 2] = rgb[0];
+      out[0] = rgb[2];
+      out[1] = rgb[1];
+      out[2] = rgb[0];
     }
   }
   result = frame->WritePixels(static_cast<UINT>(image.height), static_cast<UINT>(image.width * channels),
@@ -59,8 +65,9 @@ HRESULT EncodeInto(IStream& memory, const RgbImage& image, int quality, bool gra
   return result;
 }
 
-// Decodes into BGR rows of the picture's width; the size through width and height.
-HRESULT DecodeToBgr(std::string_view jpeg, std::vector<BYTE>* bgr, UINT& width, UINT& height) {
+// Decodes into BGRX rows of the picture's width (the form every converter makes, grey
+// pictures included); the size through width and height.
+HRESULT DecodeToBgrx(std::string_view jpeg, std::vector<BYTE>* bgrx, UINT& width, UINT& height) {
   IWICImagingFactory& factory = WicFactory();
   ComPtr<IWICStream> stream;
   ComPtr<IWICBitmapDecoder> decoder;
@@ -74,14 +81,14 @@ HRESULT DecodeToBgr(std::string_view jpeg, std::vector<BYTE>* bgr, UINT& width, 
   if (SUCCEEDED(result)) result = decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand);
   if (SUCCEEDED(result)) result = decoder->GetFrame(0, &frame);
   if (SUCCEEDED(result)) result = frame->GetSize(&width, &height);
-  if (FAILED(result) || bgr == nullptr) return result;
+  if (FAILED(result) || bgrx == nullptr) return result;
   result = factory.CreateFormatConverter(&converter);
   if (SUCCEEDED(result))
-    result = converter->Initialize(frame.Get(), GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
+    result = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
                                    WICBitmapPaletteTypeCustom);
   if (SUCCEEDED(result)) {
-    bgr->resize(static_cast<std::size_t>(width) * height * 3);
-    result = converter->CopyPixels(nullptr, width * 3, static_cast<UINT>(bgr->size()), bgr->data());
+    bgrx->resize(static_cast<std::size_t>(width) * height * 4);
+    result = converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(bgrx->size()), bgrx->data());
   }
   return result;
 }
@@ -121,25 +128,25 @@ std::string_view JpegEncoder::Encode(const RgbImage& image, int quality, bool gr
 }
 
 bool DecodeJpeg(std::string_view jpeg, RgbImage& out, std::string& error) {
-  std::vector<BYTE> bgr;
+  std::vector<BYTE> bgrx;
   UINT width = 0, height = 0;
-  const HRESULT result = DecodeToBgr(jpeg, &bgr, width, height);
+  const HRESULT result = DecodeToBgrx(jpeg, &bgrx, width, height);
   if (FAILED(result)) {
     error = Failure("the picture cannot be decoded", result);
     return false;
   }
   out.Resize(static_cast<int>(width), static_cast<int>(height));
-  for (std::size_t i = 0; i < out.pixels.size(); i += 3) {
-    out.pixels[i] = bgr[i + 2];
-    out.pixels[i + 1] = bgr[i + 1];
-    out.pixels[i + 2] = bgr[i];
+  for (std::size_t i = 0, j = 0; i < out.pixels.size(); i += 3, j += 4) {
+    out.pixels[i] = bgrx[j + 2];
+    out.pixels[i + 1] = bgrx[j + 1];
+    out.pixels[i + 2] = bgrx[j];
   }
   return true;
 }
 
 bool JpegSize(std::string_view jpeg, int& width, int& height) {
   UINT w = 0, h = 0;
-  if (FAILED(DecodeToBgr(jpeg, nullptr, w, h))) return false;
+  if (FAILED(DecodeToBgrx(jpeg, nullptr, w, h))) return false;
   width = static_cast<int>(w);
   height = static_cast<int>(h);
   return true;
