@@ -168,6 +168,12 @@ int TestHttpsServer::Requests(const std::string& path) const {
   return it == requests_.end() ? 0 : it->second;
 }
 
+void TestHttpsServer::Reset() {
+  std::lock_guard lock(mutex_);
+  routes_.clear();
+  requests_.clear();
+}
+
 void TestHttpsServer::AcceptLoop() {
   while (!stop_) {
     pollfd p{listener_, POLLIN, 0};

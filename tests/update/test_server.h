@@ -51,6 +51,8 @@ class TestHttpsServer {
   // Headers announcing a long body, then one byte every interval until the client gives up.
   void SetTrickle(const std::string& path, std::chrono::milliseconds interval);
   int Requests(const std::string& path) const;
+  // Forgets every answer and every count.
+  void Reset();
 
  private:
   struct Route {
@@ -76,6 +78,7 @@ class SilentServer {
  public:
   SilentServer();
   ~SilentServer();
+  int Port() const { return port_; }
   std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
 
  private:
