@@ -184,8 +184,8 @@ void RemoteTestServer::SetRaw(const std::string& path, const std::string& respon
   Command("raw " + path + " " + std::to_string(response.size()), response);
 }
 
-void RemoteTestServer::SetTrickle(const std::string& path, int intervalMs) {
-  Command("trickle " + path + " " + std::to_string(intervalMs));
+void RemoteTestServer::SetTrickle(const std::string& path, std::chrono::milliseconds interval) {
+  Command("trickle " + path + " " + std::to_string(interval.count()));
 }
 
 int RemoteTestServer::Requests(const std::string& path) { return PortAnswer("requests " + path); }

@@ -5,6 +5,7 @@
 // out again when the test program ends. Every wait here is bounded in time.
 #include <winsock2.h>
 
+#include <chrono>
 #include <string>
 
 namespace pavorik::testing {
@@ -25,8 +26,8 @@ class RemoteTestServer {
   void SetFile(const std::string& path, const std::string& body);
   // The exact bytes of a whole answer (status line, headers, body).
   void SetRaw(const std::string& path, const std::string& response);
-  // Headers announcing a long body, then one byte every intervalMs.
-  void SetTrickle(const std::string& path, int intervalMs);
+  // Headers announcing a long body, then one byte every interval.
+  void SetTrickle(const std::string& path, std::chrono::milliseconds interval);
   int Requests(const std::string& path);
   void Reset();
 

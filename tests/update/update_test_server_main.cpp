@@ -13,7 +13,8 @@
 //   requests PATH                         -> the number of requests for PATH
 //   reset                                 forgets every answer and count       -> "ok"
 //   server other-name / server untrusted  -> the port of a server whose certificate names
-//                                            other.example / is from a CA nobody trusts
+//                                            other.example / is from a CA nobody trusts;
+//                                            it serves the same answers
 //   silent / closed                       -> a port that never answers / where nothing listens
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -24,10 +25,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <list>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "test_server.h"
 
@@ -104,6 +107,31 @@ std::string CaDer(const std::string& caPemFile) {
   return bytes;
 }
 
+// Every server serves the same answers, also those given before it started: a server
+// with a certificate that must be refused has the answer ready that would otherwise come.
+class Servers {
+ public:
+  explicit Servers(const TestCa& ca) { servers_.emplace_back(ca, "DNS:localhost"); }
+  TestHttpsServer& Main() { return servers_.front(); }
+  int Add(const TestCa& ca, const std::string& subjectAltName) {
+    TestHttpsServer& added = servers_.emplace_back(ca, subjectAltName);
+    for (const auto& answer : answers_) answer(added);
+    return added.Port();
+  }
+  void Answer(std::function<void(TestHttpsServer&)> answer) {
+    for (auto& server : servers_) answer(server);
+    answers_.push_back(std::move(answer));
+  }
+  void Reset() {
+    for (auto& server : servers_) server.Reset();
+    answers_.clear();
+  }
+
+ private:
+  std::list<TestHttpsServer> servers_;
+  std::vector<std::function<void(TestHttpsServer&)>> answers_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,12 +149,12 @@ int main(int argc, char** argv) {
   TestCa strangerCa;
   // Wine checks a certificate's DNS names only, never its IP addresses: the servers are
   // reached as localhost.
-  TestHttpsServer server(ca, "DNS:localhost");
-  std::list<TestHttpsServer> otherServers;
+  Servers servers(ca);
   std::list<SilentServer> silentServers;
 
   const std::string caDer = CaDer(ca.CaBundle());
-  if (!control.Write("ready " + std::to_string(server.Port()) + " " + std::to_string(caDer.size()) + "\n" + caDer))
+  if (!control.Write("ready " + std::to_string(servers.Main().Port()) + " " + std::to_string(caDer.size()) + "\n" +
+                     caDer))
     return 1;
 
   std::string line;
@@ -141,26 +169,24 @@ int main(int argc, char** argv) {
       std::string body;
       if (!control.ReadBytes(size, body)) break;
       if (command == "file")
-        server.SetFile(path, body);
+        servers.Answer([=](TestHttpsServer& server) { server.SetFile(path, body); });
       else
-        server.SetRaw(path, body);
+        servers.Answer([=](TestHttpsServer& server) { server.SetRaw(path, body); });
     } else if (command == "trickle") {
       long ms = 0;
       in >> path >> ms;
-      server.SetTrickle(path, std::chrono::milliseconds(ms));
+      servers.Answer([=](TestHttpsServer& server) { server.SetTrickle(path, std::chrono::milliseconds(ms)); });
     } else if (command == "requests") {
       in >> path;
-      reply = std::to_string(server.Requests(path)) + "\n";
+      reply = std::to_string(servers.Main().Requests(path)) + "\n";
     } else if (command == "reset") {
-      server.Reset();
+      servers.Reset();
     } else if (command == "server") {
       std::string kind;
       in >> kind;
-      if (kind == "other-name")
-        otherServers.emplace_back(ca, "DNS:other.example");
-      else
-        otherServers.emplace_back(strangerCa, "DNS:localhost");
-      reply = std::to_string(otherServers.back().Port()) + "\n";
+      const int port =
+          kind == "other-name" ? servers.Add(ca, "DNS:other.example") : servers.Add(strangerCa, "DNS:localhost");
+      reply = std::to_string(port) + "\n";
     } else if (command == "silent") {
       silentServers.emplace_back();
       reply = std::to_string(silentServers.back().Port()) + "\n";
