@@ -25,12 +25,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <list>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "test_server.h"
 
@@ -107,31 +103,6 @@ std::string CaDer(const std::string& caPemFile) {
   return bytes;
 }
 
-// Every server serves the same answers, also those given before it started: a server
-// with a certificate that must be refused has the answer ready that would otherwise come.
-class Servers {
- public:
-  explicit Servers(const TestCa& ca) { servers_.emplace_back(ca, "DNS:localhost"); }
-  TestHttpsServer& Main() { return servers_.front(); }
-  int Add(const TestCa& ca, const std::string& subjectAltName) {
-    TestHttpsServer& added = servers_.emplace_back(ca, subjectAltName);
-    for (const auto& answer : answers_) answer(added);
-    return added.Port();
-  }
-  void Answer(std::function<void(TestHttpsServer&)> answer) {
-    for (auto& server : servers_) answer(server);
-    answers_.push_back(std::move(answer));
-  }
-  void Reset() {
-    for (auto& server : servers_) server.Reset();
-    answers_.clear();
-  }
-
- private:
-  std::list<TestHttpsServer> servers_;
-  std::vector<std::function<void(TestHttpsServer&)>> answers_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,16 +116,11 @@ int main(int argc, char** argv) {
     std::perror("update_test_server: cannot reach the test");
     return 1;
   }
-  TestCa ca;
-  TestCa strangerCa;
   // Wine checks a certificate's DNS names only, never its IP addresses: the servers are
   // reached as localhost.
-  Servers servers(ca);
-  std::list<SilentServer> silentServers;
-
-  const std::string caDer = CaDer(ca.CaBundle());
-  if (!control.Write("ready " + std::to_string(servers.Main().Port()) + " " + std::to_string(caDer.size()) + "\n" +
-                     caDer))
+  TestServers servers("localhost", "DNS:localhost");
+  const std::string caDer = CaDer(servers.CaBundle());
+  if (!control.Write("ready " + std::to_string(servers.Port()) + " " + std::to_string(caDer.size()) + "\n" + caDer))
     return 1;
 
   std::string line;
@@ -169,29 +135,26 @@ int main(int argc, char** argv) {
       std::string body;
       if (!control.ReadBytes(size, body)) break;
       if (command == "file")
-        servers.Answer([=](TestHttpsServer& server) { server.SetFile(path, body); });
+        servers.SetFile(path, body);
       else
-        servers.Answer([=](TestHttpsServer& server) { server.SetRaw(path, body); });
+        servers.SetRaw(path, body);
     } else if (command == "trickle") {
       long ms = 0;
       in >> path >> ms;
-      servers.Answer([=](TestHttpsServer& server) { server.SetTrickle(path, std::chrono::milliseconds(ms)); });
+      servers.SetTrickle(path, std::chrono::milliseconds(ms));
     } else if (command == "requests") {
       in >> path;
-      reply = std::to_string(servers.Main().Requests(path)) + "\n";
+      reply = std::to_string(servers.Requests(path)) + "\n";
     } else if (command == "reset") {
       servers.Reset();
     } else if (command == "server") {
       std::string kind;
       in >> kind;
-      const int port =
-          kind == "other-name" ? servers.Add(ca, "DNS:other.example") : servers.Add(strangerCa, "DNS:localhost");
-      reply = std::to_string(port) + "\n";
+      reply = std::to_string(kind == "other-name" ? servers.OtherNamePort() : servers.UntrustedPort()) + "\n";
     } else if (command == "silent") {
-      silentServers.emplace_back();
-      reply = std::to_string(silentServers.back().Port()) + "\n";
+      reply = std::to_string(servers.SilentPort()) + "\n";
     } else if (command == "closed") {
-      reply = std::to_string(ClosedPort()) + "\n";
+      reply = std::to_string(servers.ClosedPort()) + "\n";
     } else {
       reply = "error unknown command\n";
     }
