@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cwchar>
 #include <memory>
 #include <string_view>
 
