@@ -31,7 +31,8 @@ struct AdapterList {
 class AdapterSource {
  public:
   virtual ~AdapterSource() = default;
-  // Owner thread. The IPv4 adapters, loopback excluded, in interface-index order.
+  // Owner thread. The IPv4 adapters, loopback excluded, in a stable order: the
+  // interface index on Linux, the system's own adapter order on Windows.
   virtual AdapterList Adapters() = 0;
 };
 

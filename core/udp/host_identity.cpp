@@ -1,9 +1,6 @@
 #include "udp/host_identity.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 
 namespace pavorik {
@@ -57,12 +54,6 @@ void ListAdapters(AdapterSource& source, std::vector<std::string>& list, bool Al
       list.push_back("DHCP: " + adapter.DhcpServer);
     }
   }
-}
-
-std::string LocalName() {
-  char name[HOST_NAME_MAX + 1] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return {};
-  return name;
 }
 
 std::string FirstHardwareAddress(AdapterSource& source) {

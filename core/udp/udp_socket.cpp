@@ -1,25 +1,11 @@
 #include "udp/udp_socket.h"
 
-#include <arpa/inet.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cstring>
 
 namespace pavorik {
 namespace {
-
-std::string ErrorText(int error) {
-  char text[256] = {};
-  // GNU strerror_r may return a static string instead of filling the buffer.
-  const char* message = strerror_r(error, text, sizeof text);
-  return message ? message : "";
-}
 
 bool ParsePort(const std::string& text, std::uint16_t& port) {
   unsigned value = 0;
@@ -50,19 +36,11 @@ bool UdpSocket::Succeed() {
   return true;
 }
 
-bool UdpSocket::CreateSocket() {
-  if (fd_ >= 0) return Succeed();
-  fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) return Fail(errno);
-  if (timeout_ms_ > 0) SetTimeout(timeout_ms_);
-  return Succeed();
-}
-
 bool UdpSocket::Resolve(const std::string& address, const std::string& port, sockaddr_in& out, int& error,
                         std::string& text) {
   std::uint16_t number = 0;
   if (!ParsePort(port, number)) {
-    error = EINVAL;
+    error = socket_error::kInvalidArgument;
     text = "Invalid port \"" + port + "\": not a number from 0 to 65535";
     return false;
   }
@@ -70,14 +48,14 @@ bool UdpSocket::Resolve(const std::string& address, const std::string& port, soc
   out.sin_family = AF_INET;
   out.sin_port = htons(number);
   if (address.empty()) {
-    error = EDESTADDRREQ;
+    error = socket_error::kDestinationRequired;
     text = ErrorText(error);
     return false;
   }
   if (::inet_pton(AF_INET, address.c_str(), &out.sin_addr) == 1) return true;
   // Names are not looked up: addresses reach us from the network (discovery answers),
   // and a lookup would send their text to name servers.
-  error = EINVAL;
+  error = socket_error::kInvalidArgument;
   text = "Invalid address \"" + address + "\": not a dotted IPv4 address";
   return false;
 }
@@ -88,56 +66,30 @@ bool UdpSocket::Bind(const std::string& address, const std::string& port) {
   int error = 0;
   std::string text;
   if (!Resolve(address, port, local, error, text)) return FailText(error, std::move(text));
-  if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return Fail(errno);
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return Fail(SystemError());
   return Succeed();
 }
 
-void UdpSocket::CloseSocket() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  buffer_.clear();
-  has_destination_ = false;
-}
-
-void UdpSocket::SetTimeout(int ms) {
-  timeout_ms_ = ms;
-  if (fd_ < 0) return;
-  timeval tv{ms / 1000, (ms % 1000) * 1000};
-  ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-}
-
+// The option calls take their value as bytes: a char pointer suits both socket APIs.
 void UdpSocket::SetMulticastTTL(int ttl) {
-  if (fd_ >= 0) ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+  if (IsOpen()) ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_TTL, reinterpret_cast<const char*>(&ttl), sizeof ttl);
 }
 
 void UdpSocket::EnableBroadcast(bool enable) {
   if (!CreateSocket()) return;
   int flag = enable ? 1 : 0;
-  if (::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &flag, sizeof flag) != 0) Fail(errno);
+  if (::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&flag), sizeof flag) != 0)
+    Fail(SystemError());
 }
 
 void UdpSocket::SetReceiveBufferSize(int bytes) {
-  if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-}
-
-bool UdpSocket::WaitReadable(int ms, int event_fd) {
-  if (fd_ < 0) return Fail(EBADF);
-  // poll ignores the entries whose descriptor is -1.
-  pollfd p[3] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}, {event_fd, POLLIN, 0}};
-  for (;;) {
-    int rc = ::poll(p, 3, std::max(ms, 0));
-    if (rc > 0 && p[1].revents != 0) return Fail(ETIMEDOUT);
-    if (rc > 0 && p[0].revents != 0) return Succeed();
-    if (rc >= 0) return Fail(ETIMEDOUT);
-    if (errno != EINTR) return Fail(errno);
-  }
+  if (IsOpen()) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
 }
 
 bool UdpSocket::CanRead(int ms) {
   // Nothing to read yet is an answer, not an error: LastError stays 0 then.
   if (WaitReadable(ms)) return true;
-  if (last_error_ == ETIMEDOUT) Succeed();
+  if (last_error_ == socket_error::kTimedOut) Succeed();
   return false;
 }
 
@@ -146,10 +98,10 @@ bool UdpSocket::CanReadEx(int ms) {
   return CanRead(ms);
 }
 
-bool UdpSocket::CanReadExOrEvent(int ms, int event_fd) {
+bool UdpSocket::CanReadExOrEvent(int ms, const WakeEvent& event) {
   if (!buffer_.empty()) return Succeed();
-  if (WaitReadable(ms, event_fd)) return true;
-  if (last_error_ == ETIMEDOUT) Succeed();
+  if (WaitReadable(ms, &event)) return true;
+  if (last_error_ == socket_error::kTimedOut) Succeed();
   return false;
 }
 
@@ -157,19 +109,17 @@ bool UdpSocket::ReadDatagramIntoBuffer(int ms) {
   if (buffer_.size() > kMaxBuffered) {
     // A peer that never sends the terminator must not grow the buffer without end.
     buffer_.clear();
-    return Fail(EMSGSIZE);
+    return Fail(socket_error::kMessageTooLong);
   }
   if (!WaitReadable(ms)) return false;
   const std::size_t old = buffer_.size();
   buffer_.resize(old + kMaxDatagram);
-  socklen_t length = sizeof remote_;
-  ssize_t got = ::recvfrom(fd_, buffer_.data() + old, kMaxDatagram, 0, reinterpret_cast<sockaddr*>(&remote_), &length);
-  if (got < 0) {
-    int error = errno;
+  std::size_t got = 0;
+  if (!ReceiveDatagram(buffer_.data() + old, kMaxDatagram, got)) {
     buffer_.resize(old);
-    return Fail(error);
+    return false;
   }
-  buffer_.resize(old + static_cast<std::size_t>(got));
+  buffer_.resize(old + got);
   if (convert_line_end_ && skip_leading_lf_ && got > 0) {
     // A CR that ended the previous datagram and an LF that starts this one are one line end.
     if (buffer_[old] == '\n') buffer_.erase(old, 1);
@@ -187,14 +137,12 @@ bool UdpSocket::RecvPacketInto(std::string& out, int ms) {
   out.clear();
   if (!WaitReadable(ms)) return false;
   out.resize(kMaxDatagram);
-  socklen_t length = sizeof remote_;
-  ssize_t got = ::recvfrom(fd_, out.data(), kMaxDatagram, 0, reinterpret_cast<sockaddr*>(&remote_), &length);
-  if (got < 0) {
-    int error = errno;
+  std::size_t got = 0;
+  if (!ReceiveDatagram(out.data(), kMaxDatagram, got)) {
     out.clear();
-    return Fail(error);
+    return false;
   }
-  out.resize(static_cast<std::size_t>(got));
+  out.resize(got);
   return Succeed();
 }
 
@@ -215,7 +163,7 @@ std::string UdpSocket::ReadPiece(int ms, const std::function<bool(std::string& p
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
     if (left < 0) {
-      Fail(ETIMEDOUT);
+      Fail(socket_error::kTimedOut);
       return {};
     }
     if (!ReadDatagramIntoBuffer(static_cast<int>(left))) return {};
@@ -261,7 +209,7 @@ std::string UdpSocket::GetRemoteSinIP() const {
 int UdpSocket::GetRemoteSinPort() const { return ntohs(remote_.sin_port); }
 
 int UdpSocket::GetLocalSinPort() const {
-  if (fd_ < 0) return 0;
+  if (!IsOpen()) return 0;
   sockaddr_in local{};
   socklen_t length = sizeof local;
   if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
@@ -274,15 +222,6 @@ bool UdpSocket::Connect(const std::string& address, const std::string& port) {
   std::string text;
   has_destination_ = Resolve(address, port, destination_, error, text);
   if (!has_destination_) return FailText(error, std::move(text));
-  return Succeed();
-}
-
-bool UdpSocket::SendBuffer(const void* data, std::size_t size) {
-  if (fd_ < 0) return Fail(EBADF);
-  if (!has_destination_) return Fail(EDESTADDRREQ);
-  ssize_t sent =
-      ::sendto(fd_, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&destination_), sizeof destination_);
-  if (sent < 0) return Fail(errno);
   return Succeed();
 }
 

@@ -1,14 +1,16 @@
 #pragma once
-// A small blocking UDP socket over BSD sockets with the operations the endpoint and
-// the camera simulator need: bind, readiness polling, datagram and terminator reads,
-// a default destination and sends. Every operation leaves its outcome in LastError
-// (0 for success) and LastErrorDesc, the way failures travel as data here.
-#include <netinet/in.h>
-
+// A small blocking UDP socket over BSD sockets or Winsock with the operations the
+// endpoint and the camera simulator need: bind, readiness polling, datagram and
+// terminator reads, a default destination and sends. Every operation leaves its outcome
+// in LastError (0 for success; the system's socket error number) and LastErrorDesc (the
+// system's text for it), the way failures travel as data here.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "udp/socket_platform.h"
+#include "udp/wake_event.h"
 
 namespace pavorik {
 
@@ -28,16 +30,16 @@ class UdpSocket {
   // one the system picks); creates the socket first when needed.
   bool Bind(const std::string& address, const std::string& port);
   void CloseSocket();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ != kNoSocket; }
 
   // Send and receive time-outs of the system socket; kept for a socket made later.
   void SetTimeout(int ms);
   // Sets the option; leaves LastError as it was.
   void SetMulticastTTL(int ttl);
   void EnableBroadcast(bool enable);
-  // A descriptor that, once readable, ends every wait of this socket at once as a
-  // time-out; the owner of a reading thread uses it to stop the thread without delay.
-  void SetWakeHandle(int fd) { wake_fd_ = fd; }
+  // An event that, once set, ends every wait of this socket at once as a time-out; the
+  // owner of a reading thread uses it to stop the thread without delay.
+  void SetWakeEvent(const WakeEvent* event) { wake_ = event; }
   // Asks the system for a larger receive buffer; it may grant less.
   void SetReceiveBufferSize(int bytes);
 
@@ -46,8 +48,8 @@ class UdpSocket {
   bool CanRead(int ms);
   // As CanRead, but true at once while bytes read earlier are still buffered.
   bool CanReadEx(int ms);
-  // As CanReadEx, but the wait also ends, as a plain time-out, once event_fd is readable.
-  bool CanReadExOrEvent(int ms, int event_fd);
+  // As CanReadEx, but the wait also ends, as a plain time-out, once event is set.
+  bool CanReadExOrEvent(int ms, const WakeEvent& event);
 
   // One datagram's bytes (buffered bytes first), waiting up to ms. A time-out or
   // socket error gives empty bytes with LastError set; an empty datagram gives empty
@@ -63,7 +65,7 @@ class UdpSocket {
   void SetConvertLineEnd(bool on) { convert_line_end_ = on; }
   // Drops bytes read but not yet returned (an unterminated rest).
   void DiscardBuffered() { buffer_.clear(); }
-  // Unterminated bytes kept at most; beyond it they are dropped with EMSGSIZE.
+  // Unterminated bytes kept at most; beyond it they are dropped with kMessageTooLong.
   static constexpr std::size_t kMaxBuffered = 1 << 20;
 
   // Sender of the last datagram read.
@@ -86,8 +88,13 @@ class UdpSocket {
   bool Fail(int error);
   bool FailText(int error, std::string text);
   bool Succeed();
-  // event_fd, when not -1, ends the wait as a time-out once it is readable.
-  bool WaitReadable(int ms, int event_fd = -1);
+  // The system's error number of the last failed call, and its text.
+  static int SystemError();
+  static std::string ErrorText(int error);
+  // event, when given, ends the wait as a time-out once it is set.
+  bool WaitReadable(int ms, const WakeEvent* event = nullptr);
+  // One datagram into data, its sender into remote_; false on error.
+  bool ReceiveDatagram(char* data, std::size_t capacity, std::size_t& got);
   // Reads datagrams into buffer_ until take() cuts a piece from it, or ms pass.
   std::string ReadPiece(int ms, const std::function<bool(std::string& piece)>& take);
   // Reads one datagram and appends it to buffer_; false on error.
@@ -95,8 +102,11 @@ class UdpSocket {
   static bool Resolve(const std::string& address, const std::string& port, sockaddr_in& out, int& error,
                       std::string& text);
 
-  int fd_ = -1;
-  int wake_fd_ = -1;
+  NativeSocket fd_ = kNoSocket;
+#ifdef _WIN32
+  NativeEvent readable_ = kNoEvent;  // set by Winsock when a datagram arrives
+#endif
+  const WakeEvent* wake_ = nullptr;
   int timeout_ms_ = 0;
   bool convert_line_end_ = false;
   bool skip_leading_lf_ = false;

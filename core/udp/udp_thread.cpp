@@ -1,9 +1,5 @@
 #include "udp/udp_thread.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cstdint>
 #include <exception>
 
 #include "udp/codepage.h"
@@ -41,27 +37,17 @@ class BurstLimit {
 }  // namespace
 
 TUDPThread::TUDPThread(std::shared_ptr<EndpointShared> parent, std::string localIP, std::string localPort)
-    : FZelUDPS(std::move(parent)),
-      stop_event_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      queue_event_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      FUDPLocalHostIP(std::move(localIP)),
-      FUDPLocalPort(std::move(localPort)) {
+    : FZelUDPS(std::move(parent)), FUDPLocalHostIP(std::move(localIP)), FUDPLocalPort(std::move(localPort)) {
   FUDPSrvSock.SetTimeout(kSocketTimeoutMs);
-  FUDPSrvSock.SetWakeHandle(stop_event_);
-}
-
-TUDPThread::~TUDPThread() {
-  if (stop_event_ >= 0) ::close(stop_event_);
-  if (queue_event_ >= 0) ::close(queue_event_);
+  FUDPSrvSock.SetWakeEvent(&stop_event_);
 }
 
 void TUDPThread::Stop() {
   F_STOP = true;
   // An idle thread waits up to a second for a datagram: without the wake-up the
   // owner's short wait for its end would give up on it.
-  // If the write fails, the thread still ends at its next poll.
-  const std::uint64_t one = 1;
-  if (stop_event_ >= 0 && ::write(stop_event_, &one, sizeof one) < 0) return;
+  // If setting it fails, the thread still ends at its next wait's end.
+  stop_event_.Set();
 }
 
 void TUDPThread::UdpSrvSendTo(const std::string& ip, const std::string& port, const std::string& data) {
@@ -70,8 +56,7 @@ void TUDPThread::UdpSrvSendTo(const std::string& ip, const std::string& port, co
     FUDPSendList.emplace_back(ip, data, port);
   }
   // Ends an idle wait, so the datagram leaves now rather than after it.
-  const std::uint64_t one = 1;
-  if (queue_event_ >= 0 && ::write(queue_event_, &one, sizeof one) < 0) return;
+  queue_event_.Set();
 }
 
 void TUDPThread::Run() {
@@ -105,9 +90,8 @@ void TUDPThread::Execute() {
 }
 
 bool TUDPThread::WaitForDatagram() {
-  if (queue_event_ < 0) return FUDPSrvSock.CanReadEx(kReadyWaitMs);
-  std::uint64_t count = 0;
-  if (::read(queue_event_, &count, sizeof count) < 0) count = 0;  // drained; empty is fine
+  if (queue_event_.Native() == kNoEvent) return FUDPSrvSock.CanReadEx(kReadyWaitMs);
+  queue_event_.Clear();
   bool queued = false;
   {
     std::lock_guard lock(FZelUDPS->csCriticalSection);

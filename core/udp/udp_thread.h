@@ -11,6 +11,7 @@
 #include "udp/endpoint_shared.h"
 #include "udp/endpoint_thread.h"
 #include "udp/udp_socket.h"
+#include "udp/wake_event.h"
 
 namespace pavorik {
 
@@ -26,7 +27,6 @@ struct TmyData {
 class TUDPThread : public EndpointThread {
  public:
   TUDPThread(std::shared_ptr<EndpointShared> parent, std::string localIP, std::string localPort);
-  ~TUDPThread() override;
 
   // Owner thread. Asks the thread to end; a wait for readiness in progress ends at once.
   void Stop();
@@ -57,8 +57,8 @@ class TUDPThread : public EndpointThread {
   UdpSocket FUDPSrvSock;
   std::atomic<bool> F_STOP{false};
   std::atomic<bool> abandoned_{false};
-  int stop_event_ = -1;   // readable once Stop was called
-  int queue_event_ = -1;  // readable once a datagram was queued since the last wait
+  WakeEvent stop_event_;   // set once Stop was called
+  WakeEvent queue_event_;  // set once a datagram was queued since the last wait
   std::chrono::milliseconds next_send_ = std::chrono::milliseconds::min();  // on the endpoint's clock
   const std::string FUDPLocalHostIP;
   const std::string FUDPLocalPort;

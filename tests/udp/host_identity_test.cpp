@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "endpoint_fixture.h"
 
 namespace pavorik::testing {
@@ -83,12 +86,31 @@ TEST(ListAdapters, DescriptiveForm) {
                                             "DHCP enabled: 1", "DHCP: 192.168.1.1"}));
 }
 
-// The real system source answers without failing (loopback is left out).
+bool IsDottedAddress(const std::string& text) {
+  unsigned parts[4];
+  char rest = 0;
+  return std::sscanf(text.c_str(), "%3u.%3u.%3u.%3u%c", &parts[0], &parts[1], &parts[2], &parts[3], &rest) == 4 &&
+         std::all_of(parts, parts + 4, [](unsigned p) { return p <= 255; });
+}
+
+// The real system source answers without failing, leaves loopback out, and gives every
+// adapter in the form the lists are built from, whatever the system reports.
 TEST(SystemAdapterSource, ListsWithoutLoopback) {
   AdapterList list = SystemAdapterSource()->Adapters();
   EXPECT_EQ(list.error, 0);
-  for (const AdapterInfo& a : list.adapters) EXPECT_NE(a.IpAddress.rfind("127.", 0), 0u) << a.Name;
+  for (const AdapterInfo& a : list.adapters) {
+    SCOPED_TRACE(a.Name + " / " + a.Description + " / " + a.IpAddress);
+    EXPECT_NE(a.IpAddress.rfind("127.", 0), 0u);
+    EXPECT_FALSE(a.Name.empty());
+    for (const std::string* address : {&a.IpAddress, &a.IpMask, &a.Gateway, &a.DhcpServer})
+      EXPECT_TRUE(IsDottedAddress(*address)) << *address;
+    EXPECT_TRUE(a.DhcpEnabled == 0 || a.DhcpEnabled == 1);
+    EXPECT_LE(a.HardwareAddress.size(), 8u);  // the longest a link layer gives
+  }
 }
+
+// The host name is the system's own, never empty.
+TEST(LocalName, IsTheSystemsHostName) { EXPECT_FALSE(LocalName().empty()); }
 
 }  // namespace
 }  // namespace pavorik::testing

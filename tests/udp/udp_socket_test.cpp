@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <chrono>
+#include <future>
 #include <string>
+
+#include "under_wine.h"
 
 namespace pavorik {
 namespace {
@@ -40,7 +43,7 @@ TEST(UdpSocket, ReadTimesOutWithError) {
   EXPECT_FALSE(p.receiver.CanRead(5));
   EXPECT_EQ(p.receiver.LastError(), 0);
   EXPECT_EQ(p.receiver.RecvPacket(5), "");
-  EXPECT_EQ(p.receiver.LastError(), ETIMEDOUT);
+  EXPECT_EQ(p.receiver.LastError(), socket_error::kTimedOut);
 }
 
 // Terminator reads gather across datagrams and keep what follows for the next call.
@@ -52,7 +55,7 @@ TEST(UdpSocket, TerminatedReadsSpanDatagrams) {
   EXPECT_TRUE(p.receiver.CanReadEx(0));
   EXPECT_EQ(p.receiver.RecvTerminated(1000, ";"), "bc");
   EXPECT_EQ(p.receiver.RecvTerminated(20, ";"), "");
-  EXPECT_EQ(p.receiver.LastError(), ETIMEDOUT);
+  EXPECT_EQ(p.receiver.LastError(), socket_error::kTimedOut);
 }
 
 // Line reads with line-end conversion accept CR, LF and CR LF, also split across datagrams.
@@ -75,17 +78,42 @@ TEST(UdpSocket, BindFailuresAreReportedAsData) {
     std::string address, port;
     int error;
   } cases[] = {
-      {"127.0.0.1", std::to_string(taken.GetLocalSinPort()), EADDRINUSE},
-      {"192.0.2.77", "0", EADDRNOTAVAIL},  // documentation range: never this computer's
-      {"127.0.0.1", "abc", EINVAL},
-      {"127.0.0.1", "70000", EINVAL},
+      {"127.0.0.1", std::to_string(taken.GetLocalSinPort()), socket_error::kAddressInUse},
+      {"192.0.2.77", "0", socket_error::kAddressNotAvailable},  // documentation range: never this computer's
+      {"127.0.0.1", "abc", socket_error::kInvalidArgument},
+      {"127.0.0.1", "70000", socket_error::kInvalidArgument},
   };
   for (const Case& c : cases) {
+    if (c.error == socket_error::kAddressNotAvailable && testing::UnderWine()) continue;  // Wine binds any address
     UdpSocket s;
     EXPECT_FALSE(s.Bind(c.address, c.port)) << c.address << ":" << c.port;
     EXPECT_EQ(s.LastError(), c.error) << c.address << ":" << c.port;
     EXPECT_FALSE(s.LastErrorDesc().empty());
   }
+}
+
+// A wait for a datagram ends at once, as a time-out, when its wake event is set from
+// another thread, even with a datagram ready: a stop comes first.
+TEST(UdpSocket, WakeEventEndsAWaitAtOnce) {
+  using namespace std::chrono_literals;
+  SocketPair p;
+  WakeEvent stop, queued;
+  p.receiver.SetWakeEvent(&stop);
+  auto waitEnds = [&](auto&& wait, auto&& wake) {
+    auto waiting = std::async(std::launch::async, wait);
+    const bool blocked = waiting.wait_for(50ms) == std::future_status::timeout;
+    wake();
+    return blocked && waiting.wait_for(2s) == std::future_status::ready && !waiting.get();
+  };
+  EXPECT_TRUE(waitEnds([&] { return p.receiver.CanReadExOrEvent(10000, queued); }, [&] { queued.Set(); }));
+  EXPECT_EQ(p.receiver.LastError(), 0);
+  queued.Clear();
+  EXPECT_TRUE(waitEnds([&] { return p.receiver.CanRead(10000); }, [&] { stop.Set(); }));
+  p.Send("ready");
+  EXPECT_FALSE(p.receiver.CanRead(1000));
+  stop.Clear();
+  EXPECT_TRUE(p.receiver.CanRead(1000));
+  EXPECT_EQ(p.receiver.RecvPacket(0), "ready");
 }
 
 // Without a dotted address nothing can be sent; names are never looked up.

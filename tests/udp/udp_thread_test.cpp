@@ -267,6 +267,18 @@ TEST_F(UDPThread, SlowBurstYieldsToQueuedSendsByTime) {
   EXPECT_EQ(camera.RecvPacket(0), "FLASH_ON");
 }
 
+// An idle receive thread waits up to a second for a datagram; a stop wakes it at once,
+// so the owner's short wait sees it end without asking the user to wait.
+TEST_F(UDPThread, StopWakesAnIdleThreadAtOnce) {
+  TZelUDPS& endpoint = StartedEndpoint();
+  PumpFor(50ms);  // well inside the idle wait
+  const auto started = std::chrono::steady_clock::now();
+  endpoint.SetUDPActive(false);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
+  EXPECT_EQ(statuses, (std::vector<Status>{{false, 0, ""}}));
+  EXPECT_TRUE(application->messages.empty());
+}
+
 // Stopping with sends still queued frees them unsent; no thread is left behind.
 TEST_F(UDPThread, StopFreesQueuedSends) {
   UdpSocket peer;

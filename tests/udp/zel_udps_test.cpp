@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <stdexcept>
 
 #include "endpoint_fixture.h"
 #include "fake_form.h"
+#include "under_wine.h"
 
 namespace pavorik::testing {
 namespace {
@@ -45,11 +45,12 @@ TEST_F(ZelUDPS, BindFailuresReportTheSocketError) {
     std::string address, port;
     int error;
   } cases[] = {
-      {"127.0.0.1", std::to_string(holder.GetLocalSinPort()), EADDRINUSE},
-      {"192.0.2.77", "3344", EADDRNOTAVAIL},  // not this computer's address
-      {"127.0.0.1", "33a4", EINVAL},          // not a number
+      {"127.0.0.1", std::to_string(holder.GetLocalSinPort()), socket_error::kAddressInUse},
+      {"192.0.2.77", "3344", socket_error::kAddressNotAvailable},  // not this computer's address
+      {"127.0.0.1", "33a4", socket_error::kInvalidArgument},       // not a number
   };
   for (const Case& c : cases) {
+    if (c.error == socket_error::kAddressNotAvailable && UnderWine()) continue;  // Wine binds any address
     statuses.clear();
     TZelUDPS& endpoint = NewEndpoint();
     endpoint.SetUDPLocalIP(c.address);
