@@ -26,15 +26,6 @@ class HintStyle : public QProxyStyle {
   }
 };
 
-// A component read in with its form: its stored properties applied while loading.
-void ApplyEndpointProperties(TZelUDPS& endpoint, const char* name, const char* rxPort) {
-  endpoint.BeginLoading();
-  endpoint.SetName(name);
-  endpoint.SetUDPRxPort(rxPort);
-  endpoint.SetUDPTxPort("0");
-  endpoint.SetUDPBroadcast(true);
-}
-
 }  // namespace
 
 void SetUpApplication(QApplication& app) {
@@ -73,52 +64,25 @@ Program::Program(ProgramConfig config) {
   dispatcher_ = std::make_shared<QtDispatcher>();
   application_ = config.application ? config.application : std::make_shared<QtApplication>();
   dispatcher_->SetExceptionHandler([app = application_.get()](const std::exception& e) { app->HandleException(e); });
-  std::shared_ptr<AdapterSource> adapters = config.adapters ? config.adapters : SystemAdapterSource();
-
   // The window and its components, as reading its stored description creates them.
   window_ = std::make_unique<MainWindow>();
   application_->SetMainWindow(window_.get());
   window_->OnException = [app = application_.get()](const std::exception& e) { app->HandleException(e); };
 
-  zelUDPS1_ = std::make_unique<TZelUDPS>(window_.get(), EndpointHost{dispatcher_, application_, adapters});
-  ApplyEndpointProperties(*zelUDPS1_, "ZelUDPS1", "3344");
-  zelUDPS2_ = std::make_unique<TZelUDPS>(window_.get(), EndpointHost{dispatcher_, application_, adapters});
-  ApplyEndpointProperties(*zelUDPS2_, "ZelUDPS2", "3346");
-
-  zelFormSR1_ = std::make_unique<TZelFormSR>(window_.get(), *application_, config.formState);
-  zelFormSR1_->BeginLoading();
-  zelFormSR1_->SetName("ZelFormSR1");
-  zelFormSR1_->SetIniFileName(TZelFormSR::kAppIniName);
-  zelFormSR1_->SetTypeIniName(TApplicationIniName::asAppIniName);
-
-  logic_ = std::make_unique<ViewerLogic>(
-      dispatcher_, application_, *window_, *zelUDPS1_, *zelUDPS2_, window_.get(), config.update,
-      [this, settings = config.update] { ExecuteUpdateWizard(window_.get(), settings); });
-  Wire();
+  components_ = std::make_unique<Form1Components>(
+      *window_, *window_,
+      Form1Host{dispatcher_, application_, config.adapters, config.formState, config.update,
+                [this, settings = config.update] { ExecuteUpdateWizard(window_.get(), settings); }});
+  ViewerLogic& logic = components_->Logic();
+  window_->OnFormResize = [&logic] { logic.FormResize(); };
+  window_->OnControlEvent = [&logic](Control c, ViewEvent e) { logic.Handle(c, e); };
   viewing_ = std::make_unique<ViewingControls>(*window_, dispatcher_,
-                                               MakeViewingSettings(*application_, *zelFormSR1_, *window_));
-  logic_->SetFrameObserver(&viewing_->Features());
-  logic_->ShowStartPictures();
+                                               MakeViewingSettings(*application_, ZelFormSR1(), *window_));
+  logic.SetFrameObserver(&viewing_->Features());
+  logic.ShowStartPictures();
 
-  // Reading ends: each component hooks the form's events over the form's own handlers.
-  zelUDPS1_->Loaded();
-  zelUDPS2_->Loaded();
-  zelFormSR1_->Loaded();
-
-  try {
-    logic_->FormCreate();
-  } catch (const std::exception& e) {
-    application_->HandleException(e);
-  }
-}
-
-void Program::Wire() {
-  ViewerLogic& logic = *logic_;
-  MainWindow& w = *window_;
-  w.OnCloseQuery = [&logic](TObject* sender, bool& canClose) { logic.FormCloseQuery(sender, canClose); };
-  w.OnClose = [](TObject*, TCloseAction&) {};  // FormClose does nothing
-  w.OnFormResize = [&logic] { logic.FormResize(); };
-  w.OnControlEvent = [&logic](Control c, ViewEvent e) { logic.Handle(c, e); };
+  components_->Loaded();
+  components_->FormCreate();
 }
 
 void Program::Show() { window_->show(); }
@@ -134,33 +98,17 @@ void Program::Finish() {
   finished_ = true;
   // Still in the loop's world: the endpoints' stop waits handle the threads' last calls.
   if (window_->isVisible()) window_->close();
-  for (TZelUDPS* endpoint : {zelUDPS1_.get(), zelUDPS2_.get()}) {
-    try {
-      endpoint->SetUDPActive(false);
-    } catch (const std::exception& e) {
-      application_->HandleException(e);
-    }
-  }
+  components_->StopEndpoints();
   application_->SetTerminated();
   // A recording still open is completed; the store then saves the normal geometry.
-  logic_->SetFrameObserver(nullptr);
+  components_->Logic().SetFrameObserver(nullptr);
   viewing_.reset();
   // Destruction: the store saves the geometry while the window still exists.
   window_->FireDestroy();
-  // The store gives the form's handlers back; then nothing may reach the logic.
-  zelFormSR1_.reset();
+  // Then nothing may reach the logic.
   window_->OnControlEvent = nullptr;
   window_->OnFormResize = nullptr;
-  window_->OnCloseQuery = nullptr;
-  window_->OnShow = nullptr;
-  window_->OnDestroy = nullptr;
-  // The picture shown is the logic's buffer; the logic lets go of the endpoints' events
-  // before the endpoints go.
-  window_->ClearPicture();
-  logic_.reset();
-  // In the reverse order of their hooking, so each gives the form back the handler it found.
-  zelUDPS2_.reset();
-  zelUDPS1_.reset();
+  components_->Release();
   dispatcher_->Shutdown();
   // Client send threads live about a second; none may outlive the dispatcher they call.
   EndpointThread::WaitForAll(std::chrono::seconds(3));

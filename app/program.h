@@ -15,6 +15,7 @@
 #include "formstate/zel_form_sr.h"
 #include "udp/adapter_source.h"
 #include "udp/zel_udps.h"
+#include "viewer/form1_components.h"
 #include "viewer/viewer_logic.h"
 
 class QApplication;
@@ -53,24 +54,19 @@ class Program {
   void Finish();
 
   MainWindow& Window() { return *window_; }
-  ViewerLogic& Logic() { return *logic_; }
-  TZelUDPS& ZelUDPS1() { return *zelUDPS1_; }
-  TZelUDPS& ZelUDPS2() { return *zelUDPS2_; }
-  TZelFormSR& ZelFormSR1() { return *zelFormSR1_; }
+  ViewerLogic& Logic() { return components_->Logic(); }
+  TZelUDPS& ZelUDPS1() { return components_->ZelUDPS1(); }
+  TZelUDPS& ZelUDPS2() { return components_->ZelUDPS2(); }
+  TZelFormSR& ZelFormSR1() { return components_->ZelFormSR1(); }
   QtDispatcher& Dispatcher() { return *dispatcher_; }
   QtApplication& App() { return *application_; }
   ViewingControls& Viewing() { return *viewing_; }
 
  private:
-  void Wire();
-
   std::shared_ptr<QtDispatcher> dispatcher_;
   std::shared_ptr<QtApplication> application_;
   std::unique_ptr<MainWindow> window_;
-  std::unique_ptr<TZelUDPS> zelUDPS1_;
-  std::unique_ptr<TZelUDPS> zelUDPS2_;
-  std::unique_ptr<TZelFormSR> zelFormSR1_;
-  std::unique_ptr<ViewerLogic> logic_;        // TForm1 and mxStorage1
+  std::unique_ptr<Form1Components> components_;
   std::unique_ptr<ViewingControls> viewing_;  // recording, statistics, fit, full screen, turns
   bool finished_ = false;
 };

@@ -6,7 +6,7 @@
 
 namespace pavorik {
 
-FileVersion RunningVersion() {
+FileVersion BuiltVersion() {
   return FileVersion{PAVORIK_VERSION_MAJOR, PAVORIK_VERSION_MINOR, PAVORIK_VERSION_RELEASE, PAVORIK_VERSION_BUILD};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The running program's four-part version (major.minor.release.build), compiled in from
-// the build's project version, and the version text shown in the status bar.
+// The running program's four-part version (major.minor.release.build), from the build's
+// project version or the program file's version resource, and the version text shown in
+// the status bar.
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -18,7 +19,10 @@ struct FileVersion {
   auto operator<=>(const FileVersion&) const = default;
 };
 
-// The version this program was built as.
+// The version this program was built as (the build's project version).
+FileVersion BuiltVersion();
+// The version of the running program: on Windows its program file's version resource
+// (BuiltVersion for a program file without one), elsewhere BuiltVersion.
 FileVersion RunningVersion();
 
 // "ver: " + major.minor.build; the release field is not shown (1.0.0.3 gives "ver: 1.0.3").

@@ -1,0 +1,7 @@
+#include "update/version.h"
+
+namespace pavorik {
+
+FileVersion RunningVersion() { return BuiltVersion(); }
+
+}  // namespace pavorik
