@@ -16,8 +16,8 @@
 #include <deque>
 #include <functional>
 
-#include "app/command_line.h"
-#include "app/demo_cameras.h"
+#include "viewer/command_line.h"
+#include "demo/demo_cameras.h"
 #include "app/program.h"
 #include "app/user_locale.h"
 

@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "app/command_line.h"
+#include "viewer/command_line.h"
 #include "app/program.h"
 #include "app/user_locale.h"
 #include "update/install_recovery.h"

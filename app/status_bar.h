@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/panel_markup.h"
+#include "viewer/panel_markup.h"
 #include "app/repaint_pacer.h"
 
 namespace pavorik {

@@ -117,8 +117,8 @@ std::string TZelFormSR::IniFilePath() const {
   const std::string exe = FApp.ExeName();
   // The placeholder names the program's own INI file, not a file called by it.
   if (FIniFileName == kAppIniName) return formstate::ChangeFileExt(exe, ".ini");
-  // A relative name lies beside the program, wherever the program was started from. On
-  // Windows "\x.ini" and "D:x.ini" are not relative to the working folder alone either.
+  // A relative name lies beside the program, wherever the program was started from; a name
+  // with a drive or a root folder (on Windows also "D:x.ini" and "\x.ini") is taken as it is.
   const std::filesystem::path name = PathFromUtf8(FIniFileName);
   if (!FIniFileName.empty() && !name.has_root_name() && !name.has_root_directory()) {
     for (std::size_t i = exe.size(); i > 0; --i) {

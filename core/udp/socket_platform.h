@@ -28,7 +28,6 @@ inline constexpr int kAddressNotAvailable = WSAEADDRNOTAVAIL;
 inline constexpr int kInvalidArgument = WSAEINVAL;
 inline constexpr int kMessageTooLong = WSAEMSGSIZE;
 inline constexpr int kDestinationRequired = WSAEDESTADDRREQ;
-inline constexpr int kNotASocket = WSAENOTSOCK;
 }  // namespace socket_error
 #else
 using NativeSocket = int;
@@ -43,7 +42,6 @@ inline constexpr int kAddressNotAvailable = EADDRNOTAVAIL;
 inline constexpr int kInvalidArgument = EINVAL;
 inline constexpr int kMessageTooLong = EMSGSIZE;
 inline constexpr int kDestinationRequired = EDESTADDRREQ;
-inline constexpr int kNotASocket = EBADF;
 }  // namespace socket_error
 #endif
 

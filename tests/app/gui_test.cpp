@@ -10,7 +10,7 @@
 #include <QTest>
 #include <algorithm>
 
-#include "app/demo_cameras.h"
+#include "demo/demo_cameras.h"
 #include "app/program.h"
 #include "qt_test_app.h"
 #include "udp/udp_socket.h"

@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-#include "app/panel_markup.h"
+#include "viewer/panel_markup.h"
 #include "app/status_bar.h"
 #include "qt_test_app.h"
 

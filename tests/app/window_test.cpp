@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <thread>
 
-#include "app/demo_cameras.h"
+#include "demo/demo_cameras.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "qt_test_app.h"

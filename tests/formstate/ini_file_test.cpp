@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "platform/utf8_path.h"
 #include "temp_dir.h"
 
 namespace pavorik {
@@ -11,6 +14,7 @@ namespace {
 
 using testing::ReadAll;
 using testing::TempFolder;
+using testing::Utf8Entry;
 using testing::WriteAll;
 
 class IniFileTest : public ::testing::Test {
@@ -48,7 +52,7 @@ TEST_F(IniFileTest, ReadIntegerFallsBackToDefault) {
   };
   for (const auto& c : cases) EXPECT_EQ(ini.ReadInteger(c.section, c.key, -1), c.expected) << c.section << "/" << c.key;
   EXPECT_EQ(TIniFile(dir / "missing.ini").ReadInteger("Form1", "Top", 7), 7);
-  EXPECT_EQ(TIniFile(dir.path()).ReadInteger("Form1", "Top", 7), 7);  // a folder, not a file
+  EXPECT_EQ(TIniFile(Utf8FromPath(dir.path())).ReadInteger("Form1", "Top", 7), 7);  // a folder, not a file
 }
 
 // Creating an accessor touches nothing; the first write creates the file.
@@ -99,7 +103,7 @@ TEST_F(IniFileTest, FailedWritesChangeNothing) {
     std::string file, section, key, value;
   } cases[] = {
       {dir / "no/such/folder/Cam.ini", "Form1", "Top", "1"},
-      {dir.path(), "Form1", "Top", "1"},
+      {Utf8FromPath(dir.path()), "Form1", "Top", "1"},
       {path, "Form1", "Top", "1\n[Evil]"},
       {path, "Form1]\n[Evil", "Top", "1"},
       {path, "Form1", "Top=1\nLeft", "2"},
@@ -116,6 +120,9 @@ TEST_F(IniFileTest, FailedWritesChangeNothing) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no leftovers
 }
 
+#ifndef _WIN32
+// Windows lets only privileged users make symbolic links, and MinGW's library makes none.
+
 // A linked INI file is written through the link, which stays a link.
 TEST_F(IniFileTest, WritesThroughSymbolicLink) {
   const std::string real = dir / "real.ini";
@@ -124,6 +131,25 @@ TEST_F(IniFileTest, WritesThroughSymbolicLink) {
   ASSERT_TRUE(TIniFile(path).WriteInteger("Form1", "Top", 9));
   EXPECT_TRUE(std::filesystem::is_symlink(path));
   EXPECT_EQ(ReadAll(real), "[Form1]\nTop=9\n");
+}
+#endif
+
+// A folder and a file named with letters beyond ASCII hold INI files like any other: the
+// file lands under its own name, and reads give back what was written.
+TEST_F(IniFileTest, NonAsciiFolderAndFileNames) {
+  const std::filesystem::path folder = PathFromUtf8(Utf8Entry(dir, "Zdjęcia"));
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const std::string file = Utf8FromPath(folder / PathFromUtf8("Kamera ż.ini"));
+  TIniFile ini(file);
+  ASSERT_TRUE(ini.WriteString("Form1", "Nazwa", "Zdjęcia ą"));
+  ASSERT_TRUE(ini.WriteInteger("Form1", "Top", 12));
+  EXPECT_EQ(ini.ReadString("Form1", "Nazwa", ""), "Zdjęcia ą");
+  EXPECT_EQ(ini.ReadInteger("Form1", "Top", 0), 12);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(Utf8FromPath(entry.path().filename()));
+  EXPECT_EQ(names, std::vector<std::string>{"Kamera ż.ini"});
+  EXPECT_EQ(ReadAll(file), "[Form1]\nNazwa=Zdjęcia ą\nTop=12\n");
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 #include "fake_application.h"
 #include "fake_form.h"
-#include "formstate/sqlite_user_store.h"
-#include "formstate/xdg_autostart.h"
+#include "platform/utf8_path.h"
 #include "temp_dir.h"
+#include "test_user_data.h"
 
 namespace pavorik {
 namespace {
@@ -19,6 +19,7 @@ using testing::FakeApplication;
 using testing::FakeForm;
 using testing::ReadAll;
 using testing::TempFolder;
+using testing::TestUserData;
 using testing::WriteAll;
 
 constexpr const char* kFormKey = "\\Software\\Cam\\Form1";
@@ -31,9 +32,7 @@ class ZelFormSRTest : public ::testing::Test {
     form.height = 707;
   }
 
-  TFormStateServices Services() {
-    return {std::make_shared<SqliteUserStore>(storePath), std::make_shared<XdgAutostart>(autostartDir), nullptr};
-  }
+  TFormStateServices Services() { return userData.Services(); }
 
   // As the form's stored description creates it: construction, the two stored
   // properties, then Loaded.
@@ -55,18 +54,17 @@ class ZelFormSRTest : public ::testing::Test {
     f.Destroying();
   }
 
-  SqliteUserStore Store() { return SqliteUserStore(storePath); }
+  std::shared_ptr<TUserStore> Store() { return userData.Store(); }
   void Put(const std::string& name, const TStoreValue& value, const std::string& key = kFormKey) {
-    ASSERT_TRUE(Store().WriteValue(key, name, value));
+    ASSERT_TRUE(Store()->WriteValue(key, name, value));
   }
   std::string Get(const std::string& name, const std::string& key = kFormKey) {
-    TStoreRead r = Store().ReadValue(key, name);
+    TStoreRead r = Store()->ReadValue(key, name);
     return r.Status == TStoreReadStatus::Found ? r.Value.Text : "<" + std::to_string(static_cast<int>(r.Status)) + ">";
   }
 
   TempFolder dir;
-  std::string storePath = dir / "config/pavorik/user-store.sqlite3";
-  std::string autostartDir = dir / "config/autostart";
+  TestUserData userData{dir};
   FakeApplication app;
   FakeForm form;
 };
@@ -85,7 +83,7 @@ TEST_F(ZelFormSRTest, ConstructionSetsPlacementKeysAndIniName) {
   EXPECT_EQ(c->IniFile()->FileName(), "/opt/pavorik/Cam.ini");
   EXPECT_TRUE(c->UseRegistry());
   EXPECT_FALSE(c->RestoreOnlyPosition());
-  EXPECT_FALSE(std::filesystem::exists(storePath));  // nothing touched before the form is shown
+  EXPECT_TRUE(userData.Untouched());  // nothing touched before the form is shown
 
   TComponent notAForm;
   EXPECT_THROW(TZelFormSR(&notAForm, app, Services()), EInvalidCast);
@@ -147,11 +145,10 @@ TEST_F(ZelFormSRTest, DesignModeInstallsNothing) {
 
   c->SetStartWithWindows(true);
   EXPECT_EQ(app.messages, std::vector<std::string>{"Set only in Runtime"});
-  EXPECT_FALSE(std::filesystem::exists(autostartDir));
   EXPECT_FALSE(c->SaveRegINI("k", 1));
   c.reset();
   EXPECT_TRUE(form.OnShow);
-  EXPECT_FALSE(std::filesystem::exists(storePath));
+  EXPECT_TRUE(userData.Untouched());
 }
 
 // --- Geometry across runs ---
@@ -259,7 +256,7 @@ TEST_F(ZelFormSRTest, StoredValuesTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(storePath);
+    userData.Clear();
     for (const auto& [name, value] : c.stored) Put(name, value);
     FakeForm f;
     f.width = 1097, f.height = 707;
@@ -310,7 +307,7 @@ TEST_F(ZelFormSRTest, NeverShownSavesNothingUnlessReset) {
     auto c = Load(form);
     form.Destroying();
   }
-  EXPECT_FALSE(std::filesystem::exists(storePath));
+  EXPECT_TRUE(userData.Untouched());
 
   // A component made in code, reset by the host and saved: the geometry is written.
   TZelFormSR c(&form, app, Services());
@@ -325,7 +322,7 @@ TEST_F(ZelFormSRTest, CustomIniNameMakesItsOwnFormKey) {
       form, [&] { form.left = 1; },
       [](TZelFormSR& c) { c.SetTypeIniName(TApplicationIniName::asCustom), c.SetIniFileName("cam2"); });
   EXPECT_EQ(Get("Left", "\\Software\\Cam\\Form1_cam2"), "1");
-  EXPECT_FALSE(Store().KeyExists(kFormKey));
+  EXPECT_FALSE(Store()->KeyExists(kFormKey));
 }
 
 TEST_F(ZelFormSRTest, TwoFormsKeepTheirOwnKeys) {
@@ -343,13 +340,16 @@ TEST_F(ZelFormSRTest, TwoFormsKeepTheirOwnKeys) {
   EXPECT_EQ(Get("Width", "\\Software\\Cam\\Form2"), "300");
 }
 
+#ifndef _WIN32
+// The store file of Linux can be damaged; the registry is Windows' own to keep sound.
+
 // A damaged store: defaults on show, no exception, no complaint; the close keeps the file
 // aside as it was and saves into a fresh store, which the next run restores.
 TEST_F(ZelFormSRTest, CorruptStoreGivesDefaultsAndIsSetAsideAtClose) {
-  const auto folder = std::filesystem::path(storePath).parent_path();
+  const auto folder = std::filesystem::path(userData.storePath).parent_path();
   std::filesystem::create_directories(folder);
   const std::string garbage(8192, '\x17');
-  WriteAll(storePath, garbage);
+  WriteAll(userData.storePath, garbage);
   Run(form, [&] {
     EXPECT_EQ(form.top, (1080 - 707) / 2);
     EXPECT_EQ(form.left, (1920 - 1097) / 2);
@@ -365,6 +365,7 @@ TEST_F(ZelFormSRTest, CorruptStoreGivesDefaultsAndIsSetAsideAtClose) {
   FakeForm next;
   Run(next, [&] { EXPECT_EQ(next.state, TWindowState::wsMaximized); });
 }
+#endif
 
 // --- INI store ---
 
@@ -382,7 +383,7 @@ TEST_F(ZelFormSRTest, IniStoreKeepsBoundsButNotTheWindowState) {
       },
       stored);
   EXPECT_EQ(ReadAll(ini), "[Form1]\nTop=20\nLeft=10\nWidth=640\nHeight=480\n");
-  EXPECT_FALSE(std::filesystem::exists(storePath));
+  EXPECT_TRUE(userData.Untouched());
 
   FakeForm next;
   Run(
@@ -446,6 +447,56 @@ TEST_F(ZelFormSRTest, IniFileLocation) {
   auto loaded = Load(other, [](TZelFormSR& comp) { comp.SetIniFileName("cam2.ini"); });
   ASSERT_NE(loaded->IniFile(), nullptr);
   EXPECT_EQ(loaded->IniFile()->FileName(), dir / "cam2.ini");
+}
+
+// A relative custom name lies beside the program; a name with a drive or a root folder is
+// taken as it is.
+TEST_F(ZelFormSRTest, CustomIniNameWithOrWithoutRoot) {
+  struct Case {
+    const char* exe;
+    const char* name;
+    const char* file;
+  } cases[] = {
+#ifdef _WIN32
+      {"C:\\Apps\\Cam.exe", "cam2.ini", "C:\\Apps\\cam2.ini"},
+      {"C:\\Apps\\Cam.exe", "sub\\cam2.ini", "C:\\Apps\\sub\\cam2.ini"},
+      {"C:/Apps/Cam.exe", "cam2.ini", "C:/Apps/cam2.ini"},
+      {"C:\\Apps\\Cam.exe", "D:\\inis\\cam2.ini", "D:\\inis\\cam2.ini"},
+      {"C:\\Apps\\Cam.exe", "D:cam2.ini", "D:cam2.ini"},
+      {"C:\\Apps\\Cam.exe", "\\inis\\cam2.ini", "\\inis\\cam2.ini"},
+      {"C:\\Apps\\Cam.exe", "\\\\server\\share\\cam2.ini", "\\\\server\\share\\cam2.ini"},
+#else
+      {"/opt/pavorik/Cam.exe", "cam2.ini", "/opt/pavorik/cam2.ini"},
+      {"/opt/pavorik/Cam.exe", "sub/cam2.ini", "/opt/pavorik/sub/cam2.ini"},
+      {"/opt/pavorik/Cam.exe", "/etc/cam2.ini", "/etc/cam2.ini"},
+#endif
+  };
+  for (const auto& c : cases) {
+    app.exeName = c.exe;
+    FakeForm f;
+    auto loaded = Load(f, [&](TZelFormSR& comp) { comp.SetIniFileName(c.name); });
+    ASSERT_NE(loaded->IniFile(), nullptr);
+    EXPECT_EQ(loaded->IniFile()->FileName(), c.file) << c.name;
+  }
+}
+
+// A program in a folder named with letters beyond ASCII keeps its INI file beside it.
+TEST_F(ZelFormSRTest, IniFileBesideAProgramInANonAsciiFolder) {
+  const std::filesystem::path folder = PathFromUtf8(testing::Utf8Entry(dir, "Zdjęcia"));
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  app.exeName = Utf8FromPath(folder / "Cam.exe");
+  TZelFormSR c(&form, app, Services());
+  c.SetUseRegistry(false);
+  c.RestorePos();
+  form.left = 3;
+  c.SavePos();
+  EXPECT_EQ(ReadAll(Utf8FromPath(folder / "Cam.ini")), "[Form1]\nTop=186\nLeft=3\nWidth=1097\nHeight=707\n");
+
+  FakeForm next;
+  TZelFormSR again(&next, app, Services());
+  again.SetUseRegistry(false);
+  again.RestorePos();
+  EXPECT_EQ(next.left, 3);
 }
 
 // --- Hooks ---
@@ -520,7 +571,7 @@ TEST_F(ZelFormSRTest, SaveRegINIWritesTheTypesAndReadsBack) {
   EXPECT_FALSE(c.SaveRegINI("", 1));
   EXPECT_FALSE(c.SaveRegINI("", "x"));
   EXPECT_FALSE(c.SaveRegINI("", true));
-  EXPECT_FALSE(std::filesystem::exists(storePath));  // nothing created
+  EXPECT_TRUE(userData.Untouched());  // nothing created
 
   ASSERT_TRUE(c.SaveRegINI("On", true));
   ASSERT_TRUE(c.SaveRegINI("Off", false));
@@ -528,11 +579,11 @@ TEST_F(ZelFormSRTest, SaveRegINIWritesTheTypesAndReadsBack) {
   ASSERT_TRUE(c.SaveRegINI("Text", "hello"));
   ASSERT_TRUE(c.SaveRegINI("Empty", std::string()));
 
-  SqliteUserStore store = Store();
-  EXPECT_EQ(store.ReadValue("\\Software\\Cam", "On").Value.Type, TRegDataType::rdInteger);
-  EXPECT_EQ(store.ReadValue("\\Software\\Cam", "On").Value.Number, 1);
-  EXPECT_EQ(store.ReadValue("\\Software\\Cam", "Off").Value.Number, 0);
-  EXPECT_EQ(store.ReadValue("\\Software\\Cam", "Seven").Value.Type, TRegDataType::rdString);
+  const auto store = Store();
+  EXPECT_EQ(store->ReadValue("\\Software\\Cam", "On").Value.Type, TRegDataType::rdInteger);
+  EXPECT_EQ(store->ReadValue("\\Software\\Cam", "On").Value.Number, 1);
+  EXPECT_EQ(store->ReadValue("\\Software\\Cam", "Off").Value.Number, 0);
+  EXPECT_EQ(store->ReadValue("\\Software\\Cam", "Seven").Value.Type, TRegDataType::rdString);
 
   EXPECT_TRUE(c.ReadRegINI("On", false));
   EXPECT_FALSE(c.ReadRegINI("Off", true));
@@ -550,11 +601,12 @@ TEST_F(ZelFormSRTest, SaveRegINIWritesTheTypesAndReadsBack) {
   EXPECT_TRUE(c.ReadRegINI("Big", false));  // any non-zero number is true
 }
 
+#ifndef _WIN32
 // Until the first write the damaged store gives the defaults; that write sets it aside and
 // starts a fresh store, so settings are kept again.
 TEST_F(ZelFormSRTest, TypedSettingsOnADamagedStoreGiveDefaultsThenAreKeptAgain) {
-  std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
-  WriteAll(storePath, "this is not a database..............................................................");
+  std::filesystem::create_directories(std::filesystem::path(userData.storePath).parent_path());
+  WriteAll(userData.storePath, "this is not a database..............................................................");
   TZelFormSR c(&form, app, Services());
   EXPECT_EQ(c.ReadRegINI("k", 5), 5);
   EXPECT_EQ(c.ReadRegINI("k", "d"), "d");
@@ -564,6 +616,7 @@ TEST_F(ZelFormSRTest, TypedSettingsOnADamagedStoreGiveDefaultsThenAreKeptAgain) 
   EXPECT_EQ(c.ReadRegINI("k", 5), 1);
   EXPECT_FALSE(c.ReadRegINI("b", true));
 }
+#endif
 
 // --- Autostart ---
 
@@ -596,73 +649,76 @@ TEST_F(ZelFormSRTest, RunNameTable) {
   }
 }
 
-TEST_F(ZelFormSRTest, StartWithWindowsAddsAndRemovesTheEntry) {
-  const std::string entry = autostartDir + "/Cam.desktop";
+TEST_F(ZelFormSRTest, StartWithWindowsAddsAndRemovesTheRegistration) {
   {
     TZelFormSR c(&form, app, Services());
     EXPECT_FALSE(c.StartWithWindows());
     c.SetStartWithWindows(true);
-    EXPECT_NE(ReadAll(entry).find("\nExec=\"/opt/pavorik/Cam.exe\"\n"), std::string::npos);
+    EXPECT_EQ(userData.Registered("Cam"), "\"/opt/pavorik/Cam.exe\"");
     EXPECT_TRUE(c.StartWithWindows());
   }
   {
     // A fresh component believes it is off: writing false does nothing...
     TZelFormSR c(&form, app, Services());
     c.SetStartWithWindows(false);
-    EXPECT_TRUE(std::filesystem::exists(entry));
+    EXPECT_TRUE(userData.Registered("Cam"));
     // ...until it has read the state.
     EXPECT_TRUE(c.StartWithWindows());
     c.SetStartWithWindows(false);
-    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_FALSE(userData.Registered("Cam"));
     EXPECT_FALSE(c.StartWithWindows());
   }
 }
 
-TEST_F(ZelFormSRTest, StartWithWindowsLeavesAnExistingEntryAlone) {
+TEST_F(ZelFormSRTest, StartWithWindowsLeavesAnExistingRegistrationAlone) {
   std::string error;
-  ASSERT_TRUE(XdgAutostart(autostartDir).Add("Viewer", {"/somewhere/else"}, error));
-  const std::string before = ReadAll(autostartDir + "/Viewer.desktop");
+  ASSERT_TRUE(userData.Autostart()->Add("Viewer", {"/somewhere/else"}, error));
+  const auto before = userData.Registered("Viewer");
   TZelFormSR c(&form, app, Services());
   c.SetCustomRunAppName("/opt/apps/Viewer.exe");
   c.SetStartWithWindows(true);
-  EXPECT_EQ(ReadAll(autostartDir + "/Viewer.desktop"), before);
+  EXPECT_EQ(userData.Registered("Viewer"), before);
 
   c.SetStartWithWindows(false);
   c.SetCustomRunAppName("\"/opt/my apps/Viewer.exe\"");
   c.SetStartWithWindows(true);
-  EXPECT_NE(ReadAll(autostartDir + "/Viewer.desktop").find("\nExec=\"/opt/my apps/Viewer.exe\"\n"), std::string::npos);
+  EXPECT_EQ(userData.Registered("Viewer"), "\"/opt/my apps/Viewer.exe\"");
 }
 
-// A custom command with arguments starts the program with those arguments; one that an
-// entry cannot carry safely raises with the reason and writes nothing.
+// A custom command with arguments starts the program with those arguments; one that the
+// registration cannot carry safely raises with the reason and writes nothing.
 TEST_F(ZelFormSRTest, StartWithWindowsCustomCommandWithArguments) {
   TZelFormSR c(&form, app, Services());
   c.SetCustomRunAppName("/opt/apps/Viewer --camera 127.0.0.10 --title \"Front door\"");
   c.SetStartWithWindows(true);
-  ASSERT_EQ(std::distance(std::filesystem::directory_iterator(autostartDir), {}), 1);
-  const std::string entry = std::filesystem::directory_iterator(autostartDir)->path().string();  // the run name's
-  EXPECT_NE(ReadAll(entry).find("\nExec=\"/opt/apps/Viewer\" \"--camera\" \"127.0.0.10\" \"--title\" \"Front door\"\n"),
-            std::string::npos);
+  ASSERT_EQ(userData.RegistrationCount(), 1u);
+  EXPECT_EQ(userData.Registered(c.RunName()),
+            "\"/opt/apps/Viewer\" \"--camera\" \"127.0.0.10\" \"--title\" \"Front door\"");
 
-  for (const char* refused : {"/opt/apps/Viewer --title \"Front door", "/opt/apps/Viewer\n--camera 1",
-                              "/opt/apps/Viewer \"a\tb\"", "/opt/apps/Vi=ewer"}) {
+  std::vector<std::string> refused = {"/opt/apps/Viewer --title \"Front door", "/opt/apps/Viewer\n--camera 1",
+                                      "/opt/apps/Viewer \"a\tb\""};
+#ifdef _WIN32
+  refused.push_back("\"/opt/apps/Vi\\\"ewer\"");  // no Windows path holds a quote
+#else
+  refused.push_back("/opt/apps/Vi=ewer");  // an Exec line's program holds no '='
+#endif
+  for (const auto& command : refused) {
     TZelFormSR other(&form, app, Services());
-    other.SetCustomRunAppName(refused);
+    other.SetCustomRunAppName(command);
     try {
       other.SetStartWithWindows(true);
-      ADD_FAILURE() << "written: " << refused;
+      ADD_FAILURE() << "written: " << command;
     } catch (const ERegistryException& e) {
       EXPECT_NE(std::string(e.what()).find("autostart command"), std::string::npos) << e.what();
     }
-    EXPECT_FALSE(other.StartWithWindows()) << refused;
+    EXPECT_FALSE(other.StartWithWindows()) << command;
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(autostartDir), {}), 1);
+  EXPECT_EQ(userData.RegistrationCount(), 1u);
 }
 
 // A registration that cannot be written raises; the component already holds the new state.
 TEST_F(ZelFormSRTest, StartWithWindowsFailureRaises) {
-  std::filesystem::create_directories(dir / "config");
-  WriteAll(autostartDir, "a file where the folder should be");
+  userData.BlockRegistrations();
   TZelFormSR c(&form, app, Services());
   EXPECT_THROW(c.SetStartWithWindows(true), ERegistryException);
   c.SetStartWithWindows(true);  // the field says on: nothing more is tried

@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "viewer/command_line.h"
 
 #include <string_view>
 

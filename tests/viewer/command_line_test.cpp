@@ -1,5 +1,5 @@
 // --version and --help are answered without a window; every other argument is ignored.
-#include "app/command_line.h"
+#include "viewer/command_line.h"
 
 #include <gtest/gtest.h>
 

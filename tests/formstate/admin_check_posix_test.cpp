@@ -1,10 +1,10 @@
-#include "formstate/admin_check.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <map>
 #include <string>
+
+#include "formstate/admin_check.h"
 
 namespace pavorik::formstate {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/panel_markup.h"
+#include "viewer/panel_markup.h"
 
 #include <algorithm>
 #include <cctype>

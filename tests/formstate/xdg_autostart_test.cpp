@@ -1,10 +1,11 @@
+#include "formstate/xdg_autostart.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "formstate/xdg_autostart.h"
 #include "temp_dir.h"
 
 namespace pavorik {

@@ -1,8 +1,8 @@
-#include "formstate/config_paths.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include "formstate/config_paths.h"
 
 namespace pavorik::formstate {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/demo_cameras.h"
+#include "demo/demo_cameras.h"
 
 #include <cstdio>
 
