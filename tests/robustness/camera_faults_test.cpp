@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "loopback_viewer.h"
-#include "odd_frames.h"
+#include "test_frames.h"
 
 namespace pavorik::testing {
 namespace {
@@ -93,8 +93,7 @@ TEST(CameraFaults, TwoCamerasStreamingAtOnce) {
 TEST(CameraFaults, FramesNoSensorMakesAmidTheStream) {
   // Declared before the viewer: its packet events read them until it has stopped.
   const std::vector<std::string> refused{CmykJpeg(320, 240, false), ManyScanJpeg(480, 320, 830)};
-  const std::vector<unsigned char> grey(64 * 48 * 3, 90);
-  const std::string claiming = ClaimingSize(Compress(grey, 64, 48, TJPF_RGB, TJSAMP_420, 0), 4096, 4096);
+  const std::string claiming = ClaimingSize(MakeJpeg(64, 48), 4096, 4096);
   std::vector<std::string> textsAfterRefused;
   int oddSeen = 0, claimingShown = 0;
 

@@ -3,7 +3,14 @@
 // own pictures, simulated cameras, and the measures the flood and fault tests read:
 // resident memory, open descriptors, endpoint threads and the owner thread's delay.
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h, which it needs
+#include <psapi.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -45,6 +52,21 @@ inline constexpr bool kResidentMemoryMeaningful = true;
 inline constexpr bool kResidentMemoryMeaningful = true;
 #endif
 
+#ifdef _WIN32
+// Resident memory of this process (its working set), in KiB.
+inline long ResidentKiB() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  if (!::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return static_cast<long>(counters.WorkingSetSize / 1024);
+}
+
+// Open handles of this process: sockets, events, threads and files alike.
+inline int OpenDescriptors() {
+  DWORD handles = 0;
+  ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
+  return static_cast<int>(handles);
+}
+#else
 // Resident memory of this process, in KiB.
 inline long ResidentKiB() {
   std::ifstream statm("/proc/self/statm");
@@ -66,6 +88,7 @@ inline int OpenDescriptors() {
   }
   return n - 1;  // the iterator's own
 }
+#endif
 
 // A whole number from the environment, or the default.
 inline long EnvCount(const char* name, long fallback) {

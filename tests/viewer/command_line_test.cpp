@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,14 +19,15 @@ struct Answer {
 
 Answer Ask(std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "pavorik");
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
+  // A temporary file rather than a memory stream, which Windows' C runtime lacks.
+  std::FILE* out = std::tmpfile();
   Answer answer;
+  if (!out) return answer;
   answer.code = AnswerCommandLine(static_cast<int>(arguments.size()), arguments.data(), "pavorik", "Purpose.", out);
+  std::rewind(out);
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) answer.text.append(buffer, n);
   std::fclose(out);
-  answer.text.assign(buffer, size);
-  std::free(buffer);
   return answer;
 }
 

@@ -2,6 +2,8 @@
 // the camera restart.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "viewer_fixture.h"
@@ -122,14 +124,16 @@ TEST_F(Connections, FailedStartIsLoggedAndTimesOut) {
 // The line on standard error is one line under the program's name, whatever the
 // socket layer's text holds.
 TEST(StandardError, OneLinePerFailure) {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
+  TempFolder folder;
+  const std::string path = folder / "stderr.txt";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
   WriteErrorLine(out, "pavorik", "09:30:05 ERROR ! Cannot assign\r\nrequested address");
   WriteErrorLine(out, "pavorik", "second");
   std::fclose(out);
-  EXPECT_EQ(std::string(buffer, size), "pavorik: 09:30:05 ERROR ! Cannot assign  requested address\npavorik: second\n");
-  std::free(buffer);
+  std::ifstream in(path, std::ios::binary);
+  const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(written, "pavorik: 09:30:05 ERROR ! Cannot assign  requested address\npavorik: second\n");
 }
 
 // A failure that finds the video endpoint still active stops it and puts the boxes'
