@@ -19,14 +19,14 @@ struct Answer {
 
 Answer Ask(std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "pavorik");
-  // A temporary file rather than a memory stream, which Windows' C library lacks.
+  // A temporary file rather than a memory stream, which Windows' C runtime lacks.
   std::FILE* out = std::tmpfile();
   Answer answer;
+  if (!out) return answer;
   answer.code = AnswerCommandLine(static_cast<int>(arguments.size()), arguments.data(), "pavorik", "Purpose.", out);
   std::rewind(out);
-  char chunk[256];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, out)) > 0) answer.text.append(chunk, got);
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) answer.text.append(buffer, n);
   std::fclose(out);
   return answer;
 }
