@@ -4,6 +4,7 @@
 #include <string>
 
 #include "win/program/window_driver.h"
+#include "win/view/status_bar.h"
 
 namespace pavorik {
 
@@ -16,7 +17,7 @@ DemoScreenshots::DemoScreenshots(Program& program, std::filesystem::path folder)
   After(kTickPeriod, [&w] { PressButton(w.Window(Control::btnSrvStart)); });
   When([&w] { return ListRowCount(w.Window(Control::LV1)) >= 2; },
        [&w] { DoubleClickListRow(w.Window(Control::LV1), 0); });
-  When([&w] { return StatusPanelText(w.Window(Control::StatusBar1), 0).rfind("ESP connected: ", 0) == 0; }, [] {});
+  When([&w] { return w.StatusBar1().PanelText(0).rfind("ESP connected: ", 0) == 0; }, [] {});
   After(std::chrono::milliseconds(2000), [this] { Save("running.bmp"); });
   After(kTickPeriod, [&w] { PressButton(w.Window(Control::SpeedButton1)); });
   After(std::chrono::milliseconds(2500), [this] { Save("countdown.bmp"); });

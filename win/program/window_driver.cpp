@@ -38,15 +38,6 @@ std::string ListCellText(HWND list, int row, int column) {
   return Utf8FromWide(text);
 }
 
-std::string StatusPanelText(HWND statusBar, int panel) {
-  const LRESULT info = SendMessageW(statusBar, SB_GETTEXTLENGTHW, static_cast<WPARAM>(panel), 0);
-  if (HIWORD(info) & SBT_OWNERDRAW) return std::string();
-  std::wstring text(LOWORD(info) + 1, L'\0');
-  SendMessageW(statusBar, SB_GETTEXTW, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(LOWORD(info));
-  return Utf8FromWide(text);
-}
-
 void SetControlText(HWND control, const std::string& text) { SetWindowTextW(control, WideFromUtf8(text).c_str()); }
 
 bool SaveWindowPicture(HWND window, const std::filesystem::path& file) {

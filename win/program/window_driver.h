@@ -15,8 +15,6 @@ void PressButton(HWND button);
 void DoubleClickListRow(HWND list, int row);
 int ListRowCount(HWND list);
 std::string ListCellText(HWND list, int row, int column);
-// The text of a status bar panel that draws its own text; empty for an owner-drawn one.
-std::string StatusPanelText(HWND statusBar, int panel);
 void SetControlText(HWND control, const std::string& text);
 // What the screen shows of the window, as a 24-bit BMP file.
 bool SaveWindowPicture(HWND window, const std::filesystem::path& file);

@@ -16,14 +16,18 @@
 #include <vector>
 
 #include "demo/demo_cameras.h"
+#include "test_cameras.h"
 #include "udp/udp_socket.h"
 #include "update/version.h"
 #include "win/program/window_driver.h"
+#include "win/view/status_bar.h"
 
 namespace pavorik {
 namespace {
 
 constexpr std::chrono::milliseconds kWait{15000};
+// Frames each camera sends before it ends, where the cameras run outside this process.
+constexpr int kFramesEach = 60;
 // Where this test program's window keeps its geometry (its file name without ".exe").
 constexpr const wchar_t* kFormKey = L"Software\\win_program_tests";
 
@@ -66,27 +70,18 @@ std::string Caption(HWND control) {
   return ascii;
 }
 
-bool Logged(const DemoCameras& cameras, const std::string& camera, const std::string& bytes) {
-  const std::vector<std::string> lines = cameras.Log();
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-    return line.find("camera=" + camera + " ") != std::string::npos && line.find('"' + bytes) != std::string::npos;
-  });
-}
-
 class ProgramOnLoopback : public ::testing::Test {
  protected:
   void SetUp() override {
     RegDeleteTreeW(HKEY_CURRENT_USER, kFormKey);  // the window opens at its designed place
+  }
+  void StartCameras() {
     videoPort_ = FreePort();
-    DemoCameraConfig cameraConfig;
-    cameraConfig.videoPort = videoPort_;
-    cameras_ = std::make_unique<DemoCameras>(cameraConfig);
     std::string error;
-    ASSERT_TRUE(cameras_->Start(error)) << error;
+    ASSERT_TRUE(cameras_.Start(videoPort_, kFramesEach, error)) << error;
   }
   void TearDown() override {
     program_.reset();
-    cameras_.reset();
     RegDeleteTreeW(HKEY_CURRENT_USER, kFormKey);
   }
   void Open() {
@@ -104,11 +99,12 @@ class ProgramOnLoopback : public ::testing::Test {
 
   int videoPort_ = 0;
   std::shared_ptr<RecordingApplication> app_ = std::make_shared<RecordingApplication>();
-  std::unique_ptr<DemoCameras> cameras_;
+  TestCameras cameras_;
   std::unique_ptr<Program> program_;
 };
 
 TEST_F(ProgramOnLoopback, EnterStartsDoubleClickAttachesSwitchReachesCameraStopStops) {
+  StartCameras();
   Open();
   Win32MainWindow& w = program_->Window();
   HWND start = w.Window(Control::btnSrvStart);
@@ -132,23 +128,30 @@ TEST_F(ProgramOnLoopback, EnterStartsDoubleClickAttachesSwitchReachesCameraStopS
 
   // A double click on the second row attaches that camera; its frames decode and show.
   DoubleClickListRow(w.Window(Control::LV1), 1);
-  ASSERT_TRUE(RunUntil(*program_, [&] { return Logged(*cameras_, "127.0.0.11", "ATTACH"); }));
-  HWND status = w.Window(Control::StatusBar1);
-  ASSERT_TRUE(RunUntil(*program_, [&] { return StatusPanelText(status, 0).rfind("ESP connected: ", 0) == 0; }))
-      << StatusPanelText(status, 0) << "\n"
+  ASSERT_TRUE(RunUntil(*program_, [&] { return cameras_.Received("127.0.0.11", "ATTACH"); }));
+  const StatusBar& status = w.StatusBar1();
+  ASSERT_TRUE(RunUntil(*program_, [&] { return status.PanelText(0) == "ESP connected: 127.0.0.11"; }))
+      << status.PanelText(0) << "\n"
       << Messages();
-  EXPECT_EQ(StatusPanelText(status, 1), "Res: 640x480");
-  EXPECT_EQ(StatusPanelText(status, 2).rfind("Frame: ", 0), 0u) << StatusPanelText(status, 2);
-  EXPECT_NE(StatusPanelText(status, 2), "Frame: 0 KB");
+  EXPECT_EQ(status.PanelText(1), "Res: 640x480");
+  EXPECT_EQ(status.PanelText(2).rfind("Frame: ", 0), 0u) << status.PanelText(2);
+  EXPECT_NE(status.PanelText(2), "Frame: 0 KB");
 
   // The grayscale switch reaches the attached camera.
   PressButton(w.Window(Control::btnGrayscale));
-  EXPECT_TRUE(RunUntil(*program_, [&] { return Logged(*cameras_, "127.0.0.11", "GRAYSCALE_ON"); }));
+  EXPECT_TRUE(RunUntil(*program_, [&] { return cameras_.Received("127.0.0.11", "GRAYSCALE_ON"); }));
+
+  // A double click on the first row moves to that camera.
+  DoubleClickListRow(w.Window(Control::LV1), 0);
+  ASSERT_TRUE(RunUntil(*program_, [&] { return status.PanelText(0) == "ESP connected: 127.0.0.10"; }))
+      << status.PanelText(0);
+  EXPECT_EQ(w.ListImageIndex(0), kMarkLive);
+  EXPECT_EQ(w.ListImageIndex(1), kMarkIdle);
 
   PressButton(start);
   ASSERT_TRUE(RunUntil(*program_, [&] { return w.Color(Control::pnlLED) == clBlue; })) << Messages();
   EXPECT_EQ(Caption(start), "START");
-  EXPECT_EQ(StatusPanelText(status, 0), "Disconnected");
+  EXPECT_EQ(status.PanelText(0), "Disconnected");
   EXPECT_TRUE(app_->messages.empty()) << Messages();
 }
 
