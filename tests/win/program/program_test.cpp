@@ -26,8 +26,9 @@ namespace pavorik {
 namespace {
 
 constexpr std::chrono::milliseconds kWait{15000};
-// Frames each camera sends before it ends, where the cameras run outside this process.
-constexpr int kFramesEach = 60;
+// Frames each camera sends, where the cameras run outside this process: they end once
+// both have sent theirs, and the test is done with a camera after its first frame.
+constexpr int kFramesEach = 2;
 // Where this test program's window keeps its geometry (its file name without ".exe").
 constexpr const wchar_t* kFormKey = L"Software\\win_program_tests";
 

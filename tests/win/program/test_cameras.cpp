@@ -14,7 +14,8 @@
 namespace pavorik {
 namespace {
 
-constexpr int kLinuxCamsimSeconds = 60;
+constexpr int kLinuxCamsimSeconds = 30;
+constexpr const char* kKnock = "TEST_KNOCK";
 
 bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
@@ -26,12 +27,6 @@ std::wstring WinePath(const std::string& unixPath) {
 
 bool LineNames(const std::string& line, const std::string& camera, const std::string& bytes) {
   return line.find("camera=" + camera + " ") != std::string::npos && line.find('"' + bytes) != std::string::npos;
-}
-
-// Under Wine our bind of a camera's address takes the port on every address.
-bool CommandPortTaken() {
-  UdpSocket probe;
-  return !probe.Bind("127.0.0.10", "3355");
 }
 
 }  // namespace
@@ -60,21 +55,38 @@ bool TestCameras::Start(int videoPort, int framesEach, std::string& error) {
   std::wstring commandLine = WinePath(camsim) + L" --address 127.0.0.10 --address 127.0.0.11 --video-port " +
                              std::to_wstring(videoPort) + L" --count " + std::to_wstring(framesEach) + L" --duration " +
                              std::to_wstring(kLinuxCamsimSeconds) + L" --log " + WideFromUtf8(log);
+  // Its output goes nowhere: on the test's own pipes it would keep the test running
+  // until it ends.
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE nowhere = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                     OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+  const bool started =
+      CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  if (nowhere != INVALID_HANDLE_VALUE) CloseHandle(nowhere);
+  if (!started) {
     error = "cannot start " + camsim + " (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
   if (process.hThread) CloseHandle(process.hThread);
   if (process.hProcess) CloseHandle(process.hProcess);
-  // Ready once the command port is taken: a bind of ours then fails.
+  // Ready once both cameras log a datagram of ours (a word they ignore). Binding their
+  // port to find out would take it on every address under Wine, in their way.
   for (int i = 0; i < 200; ++i) {
-    if (CommandPortTaken()) return true;
+    bool ready = true;
+    for (const char* camera : {"127.0.0.10", "127.0.0.11"}) {
+      UdpSocket knock;
+      if (knock.Connect(camera, "3355")) knock.SendString(kKnock);
+      ready = ready && Received(camera, kKnock);
+    }
+    if (ready) return true;
     Sleep(25);
   }
-  error = camsim + " started but its cameras never bound";
+  error = camsim + " started but its cameras never answered";
   return false;
 }
 
