@@ -121,6 +121,7 @@ void Win32MainWindow::Relayout() {
   place(panel1_, 0, controlPanelHeight_, w, 1);
   const bool barShown = GetWindowLongW(Window(Control::StatusBar1), GWL_STYLE) & WS_VISIBLE;
   place(Window(Control::StatusBar1), 0, h - StatusBar::kHeight, w, StatusBar::kHeight);
+  statusBar_->Resized();
   const int top = controlPanelHeight_ + 1;
   const int bottom = h - (barShown ? StatusBar::kHeight : 0);
   const bool listShown = GetWindowLongW(Window(Control::pnlCamList), GWL_STYLE) & WS_VISIBLE;

@@ -149,6 +149,9 @@ HWND Win32MainWindow::PictureButton(Control c, const RECT& place, const wchar_t*
   std::wstring name = hint ? hint : L"Snapshot";
   name = name.substr(name.find_first_not_of(L' '));
   name.erase(name.find_last_not_of(L' ') + 1);
+  // An ampersand in a control's text marks a key to press; this one is only a letter.
+  for (std::size_t at = name.find(L'&'); at != std::wstring::npos; at = name.find(L'&', at + 2))
+    name.insert(at, 1, L'&');
   HWND button = Create(c, Window(Control::pnlControlPanel), L"BUTTON", name, BS_OWNERDRAW | WS_TABSTOP | WS_GROUP,
                        place, fonts_->verdana);
   captions_[c] = L"";
@@ -228,10 +231,13 @@ void Win32MainWindow::BuildControlPanel() {
   for (auto [c, height] : {std::pair{Control::ComboBox1, 21}, std::pair{Control::cbResolution, 21},
                            std::pair{Control::cbWhiteBalance, 21}}) {
     HWND box = Window(c);
-    RECT r;
-    GetWindowRect(box, &r);
-    const LRESULT field = SendMessageW(box, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-    SendMessageW(box, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field + height - (r.bottom - r.top));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      RECT r;
+      GetWindowRect(box, &r);
+      if (r.bottom - r.top == height) break;
+      const LRESULT field = SendMessageW(box, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+      SendMessageW(box, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field + height - (r.bottom - r.top));
+    }
   }
 
   // The picture options.

@@ -66,9 +66,9 @@ PictureArea::PictureArea(HWND parent, int scrollBoxId, int panelId, HFONT countd
              }())) {
   RegisterClasses();
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  scrollBox_ = CreateWindowExW(WS_EX_CONTROLPARENT, kScrollBoxClass, L"",
-                               WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP, 0, 0, 0, 0, parent,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(scrollBoxId)), instance, nullptr);
+  scrollBox_ =
+      CreateWindowExW(0, kScrollBoxClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP, 0, 0, 0, 0, parent,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(scrollBoxId)), instance, nullptr);
   SetWindowLongPtrW(scrollBox_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(scrollBox_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ScrollBoxProc));
   panel_ = CreateWindowExW(0, kPanelClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, panelWidth_, panelHeight_, scrollBox_,

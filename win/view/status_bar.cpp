@@ -34,14 +34,21 @@ StatusBar::StatusBar(HWND parent, int id, HFONT font) : font_(font) {
       0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CCS_NOPARENTALIGN | CCS_NORESIZE, 0, 0, 0, kHeight,
       parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  int edges[kPanels];
-  int right = 0;
-  for (int i = 0; i < kPanels; ++i) edges[i] = (right += kWidths[i]);
-  edges[kPanels - 1] = -1;  // the last panel runs to the bar's right end
-  SendMessageW(window_, SB_SETPARTS, kPanels, reinterpret_cast<LPARAM>(edges));
+  Resized();
   for (int i = 0; i < kPanels; ++i) SendMessageW(window_, SB_SETTEXTW, i | SBT_OWNERDRAW, i);
   At(3).html = true;
   SetWindowSubclass(window_, Proc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void StatusBar::Resized() {
+  int edges[kPanels];
+  int right = 0;
+  for (int i = 0; i < kPanels; ++i) edges[i] = (right += kWidths[i]);
+  // The last panel runs to the bar's right end (given as such: Wine takes no -1 here).
+  RECT client;
+  GetClientRect(window_, &client);
+  edges[kPanels - 1] = std::max(edges[kPanels - 1], static_cast<int>(client.right));
+  SendMessageW(window_, SB_SETPARTS, kPanels, reinterpret_cast<LPARAM>(edges));
 }
 
 StatusBar::~StatusBar() {

@@ -29,6 +29,8 @@ class StatusBar {
   StatusBar& operator=(const StatusBar&) = delete;
 
   HWND Handle() const { return window_; }
+  // After the bar's size changed: the last panel follows its right end.
+  void Resized();
 
   void SetPanelText(int index, const std::string& text);
   const std::string& PanelText(int index) const;
