@@ -57,6 +57,15 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 LRESULT CALLBACK ContainerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  if (message == WM_ERASEBKGND) {
+    // A group box draws only its frame and caption; inside, its panel's colour shows.
+    RECT r;
+    GetClientRect(window, &r);
+    HBRUSH brush = CreateSolidBrush(Rgb(PanelColor(GetParent(window))));
+    FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+    DeleteObject(brush);
+    return 1;
+  }
   if (IsChildNotification(message) && lParam != 0 && reinterpret_cast<HWND>(lParam) != window &&
       (message != WM_NOTIFY || reinterpret_cast<NMHDR*>(lParam)->hwndFrom != window))
     return PassOn(window, message, wParam, lParam);

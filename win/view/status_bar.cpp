@@ -197,6 +197,7 @@ void StatusBar::Draw(const DRAWITEMSTRUCT& item) {
     HBRUSH brush = CreateSolidBrush(panel.dark ? Rgb(kDarkFace) : GetSysColor(COLOR_BTNFACE));
     FillRect(dc, &r, brush);
     DeleteObject(brush);
+    DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
   }
   if (panel.dark) text = Rgb(kDarkText);
 
