@@ -64,6 +64,12 @@ LRESULT CALLBACK Win32MainWindow::WindowProc(HWND window, UINT message, WPARAM w
 LRESULT Win32MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SIZE:
+      // Kept for when the window is hidden: the form state store saves it after closing.
+      if (IsWindowVisible(window_)) {
+        pendingState_ = wParam == SIZE_MAXIMIZED   ? TWindowState::wsMaximized
+                        : wParam == SIZE_MINIMIZED ? TWindowState::wsMinimized
+                                                   : TWindowState::wsNormal;
+      }
       if (statusBar_) {
         Relayout();
         if (OnFormResize) Guard(OnFormResize);

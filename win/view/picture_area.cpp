@@ -88,6 +88,9 @@ void PictureArea::SetPicture(const Picture& picture) {
     ClearPicture();
     return;
   }
+  // Where a larger picture was, the panel shows again.
+  const RECT before{0, 0, pictureWidth_, pictureHeight_};
+  InvalidateRect(panel_, &before, FALSE);
   picture_ = &picture;
   pictureWidth_ = picture.width;
   pictureHeight_ = picture.height;

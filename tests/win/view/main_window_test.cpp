@@ -146,6 +146,7 @@ TEST_F(MainWindowTest, ShowRaisesOnShowFirstAndAppliesTheStateSetBefore) {
 
 TEST_F(MainWindowTest, ClosingAsksFirstAndEndsTheLoopOnlyWhenAllowed) {
   ShowAndPaint();
+  ShowWindow(w.Handle(), SW_MAXIMIZE);  // as the caption's button does
   int queries = 0, closes = 0;
   bool allow = false;
   w.OnCloseQuery = [&](TObject*, bool& canClose) {
@@ -160,6 +161,7 @@ TEST_F(MainWindowTest, ClosingAsksFirstAndEndsTheLoopOnlyWhenAllowed) {
   SendMessageW(w.Handle(), WM_CLOSE, 0, 0);
   EXPECT_EQ(std::pair(queries, closes), std::pair(2, 1));
   EXPECT_FALSE(IsWindowVisible(w.Handle()));
+  EXPECT_EQ(w.WindowState(), TWindowState::wsMaximized);  // what the form state store saves
   MSG msg;
   EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   bool destroyed = false;
