@@ -14,7 +14,7 @@ constexpr wchar_t kScrollBoxClass[] = L"PavorikScrollBox";
 constexpr wchar_t kPanelClass[] = L"PavorikPicturePanel";
 constexpr UINT_PTR kPaceTimer = 1;
 constexpr int kBannerLeft = 15, kBannerWidth = 365, kBannerHeight = 62, kBannerBottomGap = 20;
-constexpr RECT kCountdown{361, 245, 361 + 105, 245 + 35};
+constexpr int kCountdownLeft = 361, kCountdownTop = 245, kCountdownWidth = 105, kCountdownHeight = 35;
 constexpr int kLine = 20;
 
 void RegisterClasses() {
@@ -75,6 +75,7 @@ PictureArea::PictureArea(HWND parent, int scrollBoxId, int panelId, HFONT countd
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(panelId)), instance, nullptr);
   SetWindowLongPtrW(panel_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(panel_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PanelProc));
+  MeasureCountdown();
 }
 
 PictureArea::~PictureArea() {
@@ -146,10 +147,23 @@ bool PictureArea::Visible(Control c) const {
 }
 
 void PictureArea::SetCountdownText(const std::string& text) {
+  RECT r = Place(Control::lbRebootTimeout);
+  InvalidateRect(panel_, &r, FALSE);
   countdownText_ = text;
   countdownWide_ = WideFromUtf8(text);
-  const RECT r = Place(Control::lbRebootTimeout);
+  MeasureCountdown();
+  r = Place(Control::lbRebootTimeout);
   InvalidateRect(panel_, &r, FALSE);
+}
+
+void PictureArea::MeasureCountdown() {
+  HDC dc = GetDC(panel_);
+  HGDIOBJ old = SelectObject(dc, countdownFont_);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, countdownWide_.c_str(), static_cast<int>(countdownWide_.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(panel_, dc);
+  countdownWidth_ = std::max(kCountdownWidth, static_cast<int>(size.cx));
 }
 
 RECT PictureArea::Place(Control c) const {
@@ -161,7 +175,8 @@ RECT PictureArea::Place(Control c) const {
       const int top = panelHeight_ - kBannerBottomGap - kBannerHeight;
       return RECT{kBannerLeft, top, kBannerLeft + kBannerWidth, top + kBannerHeight};
     }
-    case Control::lbRebootTimeout: return kCountdown;
+    case Control::lbRebootTimeout:
+      return RECT{kCountdownLeft, kCountdownTop, kCountdownLeft + countdownWidth_, kCountdownTop + kCountdownHeight};
     default: return RECT{};
   }
 }

@@ -58,6 +58,7 @@ class PictureArea {
   static LRESULT CALLBACK ScrollBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void PictureChanged();
+  void MeasureCountdown();
   void UpdateScrollBars();
   void ScrollTo(int x, int y);
   void ScrollBy(int bar, int code);
@@ -79,6 +80,7 @@ class PictureArea {
   bool countdownVisible_ = false;
   std::string countdownText_ = "19 sec";
   std::wstring countdownWide_ = L"19 sec";
+  int countdownWidth_ = 105;  // the designed box, wider where the font needs it
   Bitmap header1_;
   Bitmap header2_;
   int scrollX_ = 0;
