@@ -6,11 +6,14 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cwchar>
 #include <memory>
 #include <string_view>
 
 #include "platform/wide_text.h"
+#include "update/https_address.h"
 #include "update/https_fetch.h"
 #include "update/version.h"
 
@@ -94,9 +97,7 @@ int Bounded(long wantedMs, Clock::time_point deadline, bool hasDeadline) {
 FetchResult HttpsGet(const std::string& url, const FetchOptions& options, const FetchSink& sink,
                      const FetchProgress& progress) {
   FetchResult result;
-  // "https:///path" names no server; settings without a server must send nothing at all.
-  constexpr std::string_view kScheme = "https://";
-  if (url.compare(0, kScheme.size(), kScheme) != 0 || url.size() == kScheme.size() || url[kScheme.size()] == '/') {
+  if (!NamesHttpsServer(url)) {
     result.error = "No update server is set.";
     return result;
   }
@@ -234,16 +235,6 @@ FetchResult HttpsGet(const std::string& url, const FetchOptions& options, const 
   }
   if (progress) progress(received, announced);
   result.ok = true;
-  return result;
-}
-
-FetchResult HttpsGetText(const std::string& url, const FetchOptions& options, std::string& body) {
-  body.clear();
-  FetchResult result = HttpsGet(url, options, [&body](const char* data, std::size_t size) {
-    body.append(data, size);
-    return true;
-  });
-  if (!result.ok) body.clear();
   return result;
 }
 

@@ -65,17 +65,20 @@ TEST_F(HttpsFetchTest, FollowsRedirectsThatStayOnHttps) {
   EXPECT_EQ(body, "here");
 }
 
-// Whatever goes wrong, the fetch ends in bounded time with no body and a reason.
+// Whatever goes wrong, the fetch ends in bounded time with no body and a reason. Every
+// server here has the answer ready that a fetch it should not make would get.
 TEST_F(HttpsFetchTest, FailuresEndInBoundedTime) {
   server.SetFile("/file", "here");
   server.SetFile("/huge", std::string(1 << 20, '#'));
-  server.SetTrickle("/slow", 100);
+  server.SetTrickle("/slow", 100ms);
   server.SetRaw("/error", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\nConnection: close\r\n\r\nabcde");
   server.SetRaw("/to-http", "HTTP/1.1 302 Found\r\nLocation: http://" + server.Host() +
                                 "/file\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
   FetchOptions withBundle = options;
   withBundle.caBundle = "C:\\ca.pem";  // WinHTTP can only trust what Windows trusts
 
+  // Wine refuses the redirect outright, Windows answers with the redirect itself.
+  constexpr long kEither = -1;
   struct Case {
     const char* what;
     std::string url;
@@ -89,7 +92,7 @@ TEST_F(HttpsFetchTest, FailuresEndInBoundedTime) {
       {"huge body", server.Url("/huge"), &options, 200, true},
       {"missing file", server.Url("/nothing-here"), &options, 404, false},
       {"server error", server.Url("/error"), &options, 500, false},
-      {"redirect to plain http", server.Url("/to-http"), &options, 0, false},
+      {"redirect to plain http", server.Url("/to-http"), &options, kEither, false},
       {"plain http", "http://" + server.Host() + "/file", &options, 0, false},
       {"certificate for another name", PortUrl(server.OtherNamePort(), "/file"), &options, 0, false},
       {"unknown certificate authority", PortUrl(server.UntrustedPort(), "/file"), &options, 0, false},
@@ -106,7 +109,7 @@ TEST_F(HttpsFetchTest, FailuresEndInBoundedTime) {
     EXPECT_FALSE(result.error.empty()) << c.what;
     EXPECT_EQ(result.tooLarge, c.tooLarge) << c.what << ": " << result.error;
     EXPECT_FALSE(result.cancelled) << c.what;
-    if (c.httpStatus) {
+    if (c.httpStatus != kEither) {
       EXPECT_EQ(result.httpStatus, c.httpStatus) << c.what << ": " << result.error;
     }
   }

@@ -29,8 +29,40 @@ HCERTSTORE OpenRootStore() {
   return CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
 }
 
-// Only this program's own CA: test programs that run at the same time trust theirs.
+// Wine's crypt32 copies the host's roots into the prefix's root store the first time a
+// process uses it, and a copy made by another test program meanwhile drops a CA just added.
+// Test programs change the store only while they hold this lock; each has Windows read the
+// store for the process (which it does once) before letting go, so later changes by
+// others do not reach it.
+class RootStoreLock {
+ public:
+  RootStoreLock()
+      : mutex_(CreateMutexW(nullptr, FALSE, L"pavorik-test-root-store")),
+        held_(mutex_ && WaitForSingleObject(mutex_, kWaitMs) == WAIT_OBJECT_0) {}
+  ~RootStoreLock() {
+    if (held_) ReleaseMutex(mutex_);
+    if (mutex_) CloseHandle(mutex_);
+  }
+  bool Held() const { return held_; }
+  RootStoreLock(const RootStoreLock&) = delete;
+  RootStoreLock& operator=(const RootStoreLock&) = delete;
+
+ private:
+  HANDLE mutex_;
+  bool held_;
+};
+
+// Test CAs of other test programs: those still running have had the store read already,
+// the others ended without taking theirs out.
+void RemoveTestCas(HCERTSTORE store) {
+  while (PCCERT_CONTEXT stale = CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_SUBJECT_STR_W,
+                                                           L"Pavorik Test CA", nullptr))
+    CertDeleteCertificateFromStore(stale);
+}
+
 void RemoveCa(const std::string& caDer) {
+  RootStoreLock lock;
+  if (!lock.Held()) return;
   HCERTSTORE store = OpenRootStore();
   PCCERT_CONTEXT ours = CertCreateCertificateContext(X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(caDer.data()),
                                                      static_cast<DWORD>(caDer.size()));
@@ -113,22 +145,18 @@ void RemoteTestServer::Start() {
   TrustCa(ReadBytes(caSize));
 }
 
-// Wine's crypt32 copies the host's roots into the prefix's root store the first time a
-// process uses it, and a copy made by another test program meanwhile drops the CA that this
-// one has just added. So one test program at a time adds its CA and has Windows read the
-// store for the process (which it does once), before anything else here uses it.
 void RemoteTestServer::TrustCa(const std::string& caDer) {
-  HANDLE lock = CreateMutexW(nullptr, FALSE, L"pavorik-test-root-store");
-  if (!lock || WaitForSingleObject(lock, kWaitMs) != WAIT_OBJECT_0)
-    throw std::runtime_error("another test program holds the root store too long");
+  RootStoreLock lock;
+  if (!lock.Held()) throw std::runtime_error("another test program holds the root store too long");
   if (HCERTSTORE system = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root"))
     CertCloseStore(system, 0);  // the copy of the host's roots, done now
-  HCERTSTORE store = OpenRootStore();
   PCCERT_CONTEXT added = nullptr;
-  if (store)
+  if (HCERTSTORE store = OpenRootStore()) {
+    RemoveTestCas(store);
     CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(caDer.data()),
                                      static_cast<DWORD>(caDer.size()), CERT_STORE_ADD_NEW, &added);
-  if (store) CertCloseStore(store, 0);
+    CertCloseStore(store, 0);
+  }
   bool trusted = false;
   if (added) {
     trustedCaDer_ = caDer;
@@ -142,8 +170,6 @@ void RemoteTestServer::TrustCa(const std::string& caDer) {
     }
     CertFreeCertificateContext(added);
   }
-  ReleaseMutex(lock);
-  CloseHandle(lock);
   if (!trusted) throw std::runtime_error("cannot trust the test CA in the Wine prefix's root store");
 }
 
@@ -184,8 +210,8 @@ void RemoteTestServer::SetRaw(const std::string& path, const std::string& respon
   Command("raw " + path + " " + std::to_string(response.size()), response);
 }
 
-void RemoteTestServer::SetTrickle(const std::string& path, int intervalMs) {
-  Command("trickle " + path + " " + std::to_string(intervalMs));
+void RemoteTestServer::SetTrickle(const std::string& path, std::chrono::milliseconds interval) {
+  Command("trickle " + path + " " + std::to_string(interval.count()));
 }
 
 int RemoteTestServer::Requests(const std::string& path) { return PortAnswer("requests " + path); }

@@ -5,6 +5,7 @@
 // out again when the test program ends. Every wait here is bounded in time.
 #include <winsock2.h>
 
+#include <chrono>
 #include <string>
 
 namespace pavorik::testing {
@@ -18,17 +19,21 @@ class RemoteTestServer {
   // Empty when the server runs and its CA is trusted; else why not.
   const std::string& StartError() const { return startError_; }
 
+  // No CA bundle: Windows trusts the servers through its root store.
+  std::string CaBundle() const { return {}; }
   // The servers are reached as localhost: Wine checks a certificate's DNS names only.
-  std::string Host() const { return "localhost:" + std::to_string(port_); }
+  std::string HostOnPort(int port) const { return "localhost:" + std::to_string(port); }
+  std::string Host() const { return HostOnPort(port_); }
   std::string Url(const std::string& path) const { return "https://" + Host() + path; }
+  int Port() const { return port_; }
 
   void SetFile(const std::string& path, const std::string& body);
   // The exact bytes of a whole answer (status line, headers, body).
   void SetRaw(const std::string& path, const std::string& response);
-  // Headers announcing a long body, then one byte every intervalMs.
-  void SetTrickle(const std::string& path, int intervalMs);
+  // Headers announcing a long body, then one byte every interval.
+  void SetTrickle(const std::string& path, std::chrono::milliseconds interval);
   int Requests(const std::string& path);
-  void Reset();
+  void Reset();  // forgets every answer and count of earlier tests
 
   int OtherNamePort();  // a server whose certificate names other.example
   int UntrustedPort();  // a server whose certificate comes from a CA nobody trusts

@@ -13,7 +13,8 @@
 //   requests PATH                         -> the number of requests for PATH
 //   reset                                 forgets every answer and count       -> "ok"
 //   server other-name / server untrusted  -> the port of a server whose certificate names
-//                                            other.example / is from a CA nobody trusts
+//                                            other.example / is from a CA nobody trusts;
+//                                            it serves the same answers
 //   silent / closed                       -> a port that never answers / where nothing listens
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -24,8 +25,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <list>
-#include <memory>
 #include <sstream>
 #include <string>
 
@@ -117,16 +116,11 @@ int main(int argc, char** argv) {
     std::perror("update_test_server: cannot reach the test");
     return 1;
   }
-  TestCa ca;
-  TestCa strangerCa;
   // Wine checks a certificate's DNS names only, never its IP addresses: the servers are
   // reached as localhost.
-  TestHttpsServer server(ca, "DNS:localhost");
-  std::list<TestHttpsServer> otherServers;
-  std::list<SilentServer> silentServers;
-
-  const std::string caDer = CaDer(ca.CaBundle());
-  if (!control.Write("ready " + std::to_string(server.Port()) + " " + std::to_string(caDer.size()) + "\n" + caDer))
+  TestServers servers("localhost", "DNS:localhost");
+  const std::string caDer = CaDer(servers.CaBundle());
+  if (!control.Write("ready " + std::to_string(servers.Port()) + " " + std::to_string(caDer.size()) + "\n" + caDer))
     return 1;
 
   std::string line;
@@ -141,31 +135,26 @@ int main(int argc, char** argv) {
       std::string body;
       if (!control.ReadBytes(size, body)) break;
       if (command == "file")
-        server.SetFile(path, body);
+        servers.SetFile(path, body);
       else
-        server.SetRaw(path, body);
+        servers.SetRaw(path, body);
     } else if (command == "trickle") {
       long ms = 0;
       in >> path >> ms;
-      server.SetTrickle(path, std::chrono::milliseconds(ms));
+      servers.SetTrickle(path, std::chrono::milliseconds(ms));
     } else if (command == "requests") {
       in >> path;
-      reply = std::to_string(server.Requests(path)) + "\n";
+      reply = std::to_string(servers.Requests(path)) + "\n";
     } else if (command == "reset") {
-      server.Reset();
+      servers.Reset();
     } else if (command == "server") {
       std::string kind;
       in >> kind;
-      if (kind == "other-name")
-        otherServers.emplace_back(ca, "DNS:other.example");
-      else
-        otherServers.emplace_back(strangerCa, "DNS:localhost");
-      reply = std::to_string(otherServers.back().Port()) + "\n";
+      reply = std::to_string(kind == "other-name" ? servers.OtherNamePort() : servers.UntrustedPort()) + "\n";
     } else if (command == "silent") {
-      silentServers.emplace_back();
-      reply = std::to_string(silentServers.back().Port()) + "\n";
+      reply = std::to_string(servers.SilentPort()) + "\n";
     } else if (command == "closed") {
-      reply = std::to_string(ClosedPort()) + "\n";
+      reply = std::to_string(servers.ClosedPort()) + "\n";
     } else {
       reply = "error unknown command\n";
     }
