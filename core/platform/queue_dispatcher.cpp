@@ -50,7 +50,7 @@ bool QueueDispatcher::Invoke(std::function<void()> fn) {
     queue_.push_back(Item{std::move(fn), completion});
   }
   changed_.notify_all();
-  Wake();
+  WakeForInvoke();
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return completion->finished || completion->dropped; });
   return completion->finished;

@@ -35,6 +35,8 @@ class QueueDispatcher : public Dispatcher {
  protected:
   // Called after an item was queued, on the queuing thread, without the lock held.
   virtual void Wake() {}
+  // The same after an Invoke was queued, whose caller now waits for it.
+  virtual void WakeForInvoke() { Wake(); }
   // Owner thread. Waits until work is queued or the clock reaches deadline.
   virtual void WaitUntil(std::chrono::milliseconds deadline);
 

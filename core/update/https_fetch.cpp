@@ -5,8 +5,8 @@
 
 #include <memory>
 #include <mutex>
-#include <string_view>
 
+#include "update/https_address.h"
 #include "update/version.h"
 
 namespace pavorik {
@@ -63,10 +63,7 @@ void GlobalInit() {
 FetchResult HttpsGet(const std::string& url, const FetchOptions& options, const FetchSink& sink,
                      const FetchProgress& progress) {
   FetchResult result;
-  // "https:///path" names no server; the library would take the path's first part for
-  // a host name and look it up. Settings without a server must send nothing at all.
-  constexpr std::string_view kScheme = "https://";
-  if (url.compare(0, kScheme.size(), kScheme) != 0 || url.size() == kScheme.size() || url[kScheme.size()] == '/') {
+  if (!NamesHttpsServer(url)) {
     result.error = "No update server is set.";
     return result;
   }
@@ -126,16 +123,6 @@ FetchResult HttpsGet(const std::string& url, const FetchOptions& options, const 
     result.error = "the server answered HTTP " + std::to_string(result.httpStatus);
   else
     result.error = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
-  return result;
-}
-
-FetchResult HttpsGetText(const std::string& url, const FetchOptions& options, std::string& body) {
-  body.clear();
-  FetchResult result = HttpsGet(url, options, [&body](const char* data, std::size_t size) {
-    body.append(data, size);
-    return true;
-  });
-  if (!result.ok) body.clear();
   return result;
 }
 

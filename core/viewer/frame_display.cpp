@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/utf8_path.h"
 #include "viewer/form1.h"
 #include "viewer/frame_texts.h"
 #include "viewer/snapshot_folder.h"
@@ -101,7 +102,7 @@ bool TForm1::ShowFrame(std::string_view Data) {
 bool TForm1::SaveSnapshot(std::string_view Frame) {
   namespace fs = std::filesystem;
   const std::string name = SnapshotFileName(FHost.localTime());
-  const fs::path folder = SnapshotFolder(fs::path(FHost.application->ExeName()).parent_path());
+  const fs::path folder = SnapshotFolder(PathFromUtf8(FHost.application->ExeName()).parent_path());
   std::error_code made;
   fs::create_directories(folder, made);  // the pictures folder's subfolder on the first snapshot
   const fs::path target = folder / name;

@@ -1,7 +1,8 @@
 #pragma once
-// Frame and wallpaper decoding with libjpeg-turbo. A frame whose header cannot be
-// read fails; damage behind a sound header still gives a picture. The decoder never
-// ends the process, whatever the bytes.
+// Frame and wallpaper decoding: libjpeg-turbo on Linux, the Windows Imaging Component
+// on Windows, with the same limits. A frame whose header cannot be read fails; damage
+// behind a sound header still gives a picture as far as the platform's decoder allows.
+// The decoder never ends the process, whatever the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -41,9 +42,12 @@ class JpegDecoder {
   bool LastDecodeDamaged() const { return damaged_; }
 
  private:
-  void Reset();
+  // Both platforms: the size and scan-cost limits, checked from the header before any
+  // decoding; and the picture given the header's size, its buffer reused or given back.
+  static bool WithinLimits(std::span<const std::uint8_t> data, int width, int height, std::string& error);
+  static void FitPicture(Picture& picture, int width, int height);
 
-  void* handle_;
+  void* handle_;  // the platform decoder's state
   bool damaged_ = false;
 };
 

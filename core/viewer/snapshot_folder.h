@@ -13,9 +13,10 @@ using EnvLookup = std::function<const char*(const char*)>;
 // The process's own environment.
 inline const char* SystemEnv(const char* name) { return std::getenv(name); }
 
-// The user's pictures folder as `xdg-user-dir PICTURES` names it: XDG_PICTURES_DIR of
-// user-dirs.dirs in $XDG_CONFIG_HOME (or ~/.config), else the home folder. Empty when
-// no home folder is known.
+// The user's pictures folder. On Linux as `xdg-user-dir PICTURES` names it:
+// XDG_PICTURES_DIR of user-dirs.dirs in $XDG_CONFIG_HOME (or ~/.config), else the home
+// folder, read through env. On Windows the shell's Pictures folder (env is not read).
+// Empty when none is known.
 std::filesystem::path UserPicturesFolder(const EnvLookup& env = SystemEnv);
 
 // exeFolder when it is a folder this process may write into, else the pictures folder's

@@ -23,7 +23,7 @@ class JpegHeaderReader {
   std::optional<FrameSize> Read(std::span<const std::uint8_t> jpeg);
 
  private:
-  void* handle_;
+  void* handle_;  // the platform reader's state, if it keeps any
 };
 
 }  // namespace pavorik

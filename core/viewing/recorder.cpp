@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/utf8_path.h"
 #include "viewer/frame_texts.h"
 #include "viewing/jpeg_header.h"
 #include "viewing/matroska_writer.h"
@@ -132,12 +133,12 @@ bool Recorder::OpenFile(int width, int height) {
   // The folder may not exist yet (a pictures folder's subfolder); a folder that cannot
   // be made shows as the file's failure below.
   std::error_code ignored;
-  std::filesystem::create_directories(settings_.folder, ignored);
+  std::filesystem::create_directories(PathFromUtf8(settings_.folder), ignored);
   SinkError error;
   std::unique_ptr<RecordingSink> sink;
   std::string path;
   for (int number = 1; number <= kMaxNamesTried && !sink; ++number) {
-    path = (std::filesystem::path(settings_.folder) / RecordingFileName(now, number)).string();
+    path = Utf8FromPath(PathFromUtf8(settings_.folder) / RecordingFileName(now, number));
     error = {};
     sink = settings_.createSink(path, error);
     if (!sink && error.code != EEXIST) break;
@@ -181,7 +182,7 @@ void Recorder::Fail(const SinkError& error) {
     if (failed_) return;
     failed_ = true;
   }
-  const std::string name = std::filesystem::path(file_).filename().string();
+  const std::string name = Utf8FromPath(PathFromUtf8(file_).filename());
   const std::string message = "Recording stopped: " + error.text + " (" + name + ")";
   dispatcher_->Post([handler = on_failed_, message] {
     if (*handler) (*handler)(message);

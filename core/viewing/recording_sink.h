@@ -10,7 +10,7 @@
 namespace pavorik {
 
 struct SinkError {
-  int code = 0;      // the system's error number, 0 when none
+  int code = 0;      // the C library's error number (errno), 0 when none
   std::string text;  // what went wrong, for the user
 };
 

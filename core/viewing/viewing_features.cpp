@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/utf8_path.h"
 #include "viewing/orientation_store.h"
 
 namespace pavorik {
@@ -139,8 +140,7 @@ void ViewingFeatures::StopRecording() {
   recorder_.reset();
   display_.ShowRecordingMark(false);
   // A failure tells about itself.
-  if (!failed && !files.empty())
-    ShowNotice("Recording saved: " + std::filesystem::path(files.back()).filename().string());
+  if (!failed && !files.empty()) ShowNotice("Recording saved: " + Utf8FromPath(PathFromUtf8(files.back()).filename()));
 }
 
 void ViewingFeatures::RecordingFailed(const std::string& message) {

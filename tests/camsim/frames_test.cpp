@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -11,10 +10,12 @@
 #include "camsim/frame_maker.h"
 #include "temp_folder.h"
 #include "test_util.h"
+#include "under_wine.h"
 
 namespace pavorik::camsim {
 namespace {
 
+using pavorik::testing::UnderWine;
 using testing::AllGray;
 using testing::Decode;
 using testing::MeanChannel;
@@ -162,6 +163,7 @@ TEST(CamsimFrames, SceneMovesAndShowsCameraAndCounter) {
 
 // Lower quality numbers give better pictures and so larger frames, as on the boards.
 TEST(CamsimFrames, QualityNumberSetsByteSize) {
+  if (UnderWine()) GTEST_SKIP() << "Wine's JPEG encoder ignores the quality";
   std::size_t previous = SIZE_MAX;
   for (int quality : {4, 12, 20, 40}) {
     PictureSettings s;
@@ -174,6 +176,7 @@ TEST(CamsimFrames, QualityNumberSetsByteSize) {
 
 // A picture that would not fit in one datagram is encoded at a lower quality instead.
 TEST(CamsimFrames, OversizeFramesGetALowerQuality) {
+  if (UnderWine()) GTEST_SKIP() << "Wine's JPEG encoder ignores the quality";
   FrameFolder noise;
   RgbImage picture;
   picture.Resize(1280, 720);

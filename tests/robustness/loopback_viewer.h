@@ -3,7 +3,14 @@
 // own pictures, simulated cameras, and the measures the flood and fault tests read:
 // resident memory, open descriptors, endpoint threads and the owner thread's delay.
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h, which it needs
+#include <psapi.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -25,7 +32,14 @@
 #include "udp/endpoint_thread.h"
 #include "udp/udp_socket.h"
 #include "udp/zel_udps.h"
+#include "under_wine.h"
 #include "viewer/form1.h"
+
+// Under Wine a socket bound to a loopback address other than 127.0.0.1 is bound to any
+// address, so every simulated camera's datagrams come from 127.0.0.1 and the viewer
+// cannot tell the cameras apart: the tests run on Windows itself, not under Wine.
+#define SKIP_UNDER_WINE() \
+  if (::pavorik::testing::UnderWine()) GTEST_SKIP() << "Wine sends every loopback camera's datagrams from 127.0.0.1"
 
 namespace pavorik::testing {
 
@@ -45,6 +59,21 @@ inline constexpr bool kResidentMemoryMeaningful = true;
 inline constexpr bool kResidentMemoryMeaningful = true;
 #endif
 
+#ifdef _WIN32
+// Resident memory of this process (its working set), in KiB.
+inline long ResidentKiB() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  if (!::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return static_cast<long>(counters.WorkingSetSize / 1024);
+}
+
+// Open handles of this process: sockets, events, threads and files alike.
+inline int OpenDescriptors() {
+  DWORD handles = 0;
+  ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
+  return static_cast<int>(handles);
+}
+#else
 // Resident memory of this process, in KiB.
 inline long ResidentKiB() {
   std::ifstream statm("/proc/self/statm");
@@ -66,6 +95,7 @@ inline int OpenDescriptors() {
   }
   return n - 1;  // the iterator's own
 }
+#endif
 
 // A whole number from the environment, or the default.
 inline long EnvCount(const char* name, long fallback) {

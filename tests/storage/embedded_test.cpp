@@ -1,6 +1,5 @@
 // The program's own store mxStorage1, as compiled in, and the mxpack tool over it.
 #include <gtest/gtest.h>
-#include <turbojpeg.h>
 
 #include <array>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "resources/embedded_storage.h"
 #include "storage/mxstorage.h"
 #include "storage_test_util.h"
+#include "test_frames.h"
 
 namespace pavorik {
 namespace {
@@ -83,17 +83,8 @@ TEST_F(EmbeddedStore, WallpaperDecodesAsJpeg) {
   EXPECT_EQ(s.Bytes()[1], 0xD8);
   EXPECT_EQ(StreamBytes(s), ReadFileBytes(kStoredDir / "cam_wallpaper.jpg"));
 
-  std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
-  int width = 0, height = 0, subsamp = 0, colorspace = 0;
-  ASSERT_EQ(tjDecompressHeader3(tj.get(), s.Memory(), static_cast<unsigned long>(s.Size()), &width, &height, &subsamp,
-                                &colorspace),
-            0);
-  EXPECT_EQ(width, 640);
-  EXPECT_EQ(height, 480);
-  std::vector<unsigned char> pixels(640 * 480 * 3);
-  EXPECT_EQ(tjDecompress2(tj.get(), s.Memory(), static_cast<unsigned long>(s.Size()), pixels.data(), 640, 0, 480,
-                          TJPF_RGB, 0),
-            0);
+  EXPECT_EQ(testing::DecodedSize({reinterpret_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size())}),
+            (std::pair{640, 480}));
 
   EXPECT_EQ(item->Size(), item->FileSize());
   EXPECT_EQ(item->Ratio(), "100.00%");
@@ -132,6 +123,8 @@ TEST_F(EmbeddedStore, GlyphsAreBitmaps) {
   EXPECT_THROW(storage.ItemByName("FlashOFF")->SetName("FLASHON"), EmxStorageError);
 }
 
+#ifndef _WIN32
+// The tool runs through a POSIX shell; the Windows build tests the store only.
 std::string Quote(const std::string& path) { return "'" + path + "'"; }
 
 std::string RunTool(const std::string& command, int* status) {
@@ -181,6 +174,7 @@ TEST(Mxpack, ListsAndExtractsTheBuiltDescription) {
   RunTool(Quote(PAVORIK_MXPACK) + " list " + Quote((kStoredDir / "FlashON.bmp").string()) + " 2>/dev/null", &status);
   EXPECT_NE(status, 0);
 }
+#endif
 
 }  // namespace
 }  // namespace pavorik

@@ -168,6 +168,12 @@ int TestHttpsServer::Requests(const std::string& path) const {
   return it == requests_.end() ? 0 : it->second;
 }
 
+void TestHttpsServer::Reset() {
+  std::lock_guard lock(mutex_);
+  routes_.clear();
+  requests_.clear();
+}
+
 void TestHttpsServer::AcceptLoop() {
   while (!stop_) {
     pollfd p{listener_, POLLIN, 0};
@@ -228,5 +234,46 @@ int ClosedPort() {
   ::close(fd);
   return port;
 }
+
+TestServers::TestServers(std::string hostName, const std::string& subjectAltName)
+    : hostName_(std::move(hostName)), subjectAltName_(subjectAltName) {
+  servers_.emplace_back(ca_, subjectAltName_);
+}
+
+void TestServers::Answer(std::function<void(TestHttpsServer&)> answer) {
+  for (auto& server : servers_) answer(server);
+  answers_.push_back(std::move(answer));
+}
+
+int TestServers::Add(const TestCa& ca, const std::string& subjectAltName) {
+  TestHttpsServer& added = servers_.emplace_back(ca, subjectAltName);
+  for (const auto& answer : answers_) answer(added);
+  return added.Port();
+}
+
+void TestServers::SetFile(const std::string& path, const std::string& body) {
+  Answer([=](TestHttpsServer& server) { server.SetFile(path, body); });
+}
+
+void TestServers::SetRaw(const std::string& path, const std::string& response) {
+  Answer([=](TestHttpsServer& server) { server.SetRaw(path, response); });
+}
+
+void TestServers::SetTrickle(const std::string& path, std::chrono::milliseconds interval) {
+  Answer([=](TestHttpsServer& server) { server.SetTrickle(path, interval); });
+}
+
+void TestServers::Reset() {
+  for (auto& server : servers_) server.Reset();
+  answers_.clear();
+}
+
+int TestServers::OtherNamePort() { return Add(ca_, "DNS:other.example"); }
+
+int TestServers::UntrustedPort() { return Add(strangerCa_, subjectAltName_); }
+
+int TestServers::SilentPort() { return silent_.emplace_back().Port(); }
+
+int TestServers::ClosedPort() { return testing::ClosedPort(); }
 
 }  // namespace pavorik::testing

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,6 +53,8 @@ class TestHttpsServer {
   // Headers announcing a long body, then one byte every interval until the client gives up.
   void SetTrickle(const std::string& path, std::chrono::milliseconds interval);
   int Requests(const std::string& path) const;
+  // Forgets every answer and every count.
+  void Reset();
 
  private:
   struct Route {
@@ -76,6 +80,7 @@ class SilentServer {
  public:
   SilentServer();
   ~SilentServer();
+  int Port() const { return port_; }
   std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
 
  private:
@@ -85,5 +90,46 @@ class SilentServer {
 
 // A port on 127.0.0.1 where nothing listens.
 int ClosedPort();
+
+// A trusted HTTPS server and, on demand, servers that fail in their own ways. Every HTTPS
+// server serves the same answers, also those given before it started, so that a refused
+// certificate is the only reason a fetch from it fails. The same offer as
+// RemoteTestServer's, which runs this one in a program of its own.
+class TestServers {
+ public:
+  // hostName: how the servers are reached; subjectAltName: what their certificates name.
+  explicit TestServers(std::string hostName = "127.0.0.1", const std::string& subjectAltName = "IP:127.0.0.1");
+
+  // The CA bundle that trusts the servers.
+  std::string CaBundle() const { return ca_.CaBundle(); }
+  std::string HostOnPort(int port) const { return hostName_ + ":" + std::to_string(port); }
+  std::string Host() const { return HostOnPort(servers_.front().Port()); }
+  std::string Url(const std::string& path) const { return "https://" + Host() + path; }
+  int Port() const { return servers_.front().Port(); }
+
+  void SetFile(const std::string& path, const std::string& body);
+  void SetRaw(const std::string& path, const std::string& response);
+  void SetTrickle(const std::string& path, std::chrono::milliseconds interval);
+  // Requests to the trusted server.
+  int Requests(const std::string& path) const { return servers_.front().Requests(path); }
+  void Reset();
+
+  int OtherNamePort();  // a certificate for other.example
+  int UntrustedPort();  // a certificate from a CA nobody trusts
+  int SilentPort();     // accepts connections and never answers
+  int ClosedPort();     // nothing listens
+
+ private:
+  void Answer(std::function<void(TestHttpsServer&)> answer);
+  int Add(const TestCa& ca, const std::string& subjectAltName);
+
+  std::string hostName_;
+  std::string subjectAltName_;
+  TestCa ca_;
+  TestCa strangerCa_;
+  std::list<TestHttpsServer> servers_;  // the trusted one first
+  std::vector<std::function<void(TestHttpsServer&)>> answers_;
+  std::list<SilentServer> silent_;
+};
 
 }  // namespace pavorik::testing

@@ -1,18 +1,28 @@
 #pragma once
-// A signed update offered by an HTTPS server on 127.0.0.1, and settings that trust it.
+// A signed update offered by an HTTPS server on 127.0.0.1, and settings that trust it. On
+// Linux the servers run in the test; under Wine they are the Linux build's
+// update_test_server, whose CA the Wine prefix trusts.
 #include <gtest/gtest.h>
 
-#include "test_server.h"
+#include "temp_folder.h"
+#include "test_manifest.h"
+#include "test_signer.h"
 #include "update/web_update.h"
+#ifdef _WIN32
+#include "remote_test_server.h"
+#else
+#include "test_server.h"
+#endif
 
 namespace pavorik::testing {
 
 class UpdateFixture : public ::testing::Test {
  protected:
-  UpdateFixture() : server(ca) {
+  UpdateFixture() {
+    server.Reset();
     settings.host = server.Host();
     settings.publicKeyHex = signer.PublicKeyHex();
-    settings.fetch.caBundle = ca.CaBundle();
+    settings.fetch.caBundle = server.CaBundle();
     settings.fetch.useSystemProxy = false;  // loopback only, always direct
     settings.fetch.connectTimeoutMs = 3000;
     settings.fetch.totalTimeoutMs = 5000;
@@ -34,8 +44,11 @@ class UpdateFixture : public ::testing::Test {
   }
 
   TempFolder userConfig;  // before settings, which keeps its record here
-  TestCa ca;
-  TestHttpsServer server;
+#ifdef _WIN32
+  RemoteTestServer& server = RemoteTestServer::Shared();  // one a test program
+#else
+  TestServers server;
+#endif
   TestSigner signer;
   UpdateSettings settings;
 };

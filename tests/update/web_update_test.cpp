@@ -24,9 +24,19 @@ class WebUpdateTest : public testing::UpdateFixture {
   std::vector<std::string> Listing() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(program.path()))
-      names.push_back(fs::relative(entry.path(), program.path()).string());
+      names.push_back(fs::relative(entry.path(), program.path()).generic_string());
     std::sort(names.begin(), names.end());
     return names;
+  }
+  // The manifest's file modes are Linux's; on Windows a file has none, and an installed
+  // one must stay writable for the next update.
+  static void ExpectMode(const fs::path& file, unsigned mode) {
+#ifdef _WIN32
+    (void)mode;
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0666)) << file;
+#else
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(mode)) << file;
+#endif
   }
   void InstallOldProgram() {
     WriteFile(program.path() / "pavorik", "old program");
@@ -69,13 +79,11 @@ TEST_F(WebUpdateTest, FollowsRedirectsThatStayOnHttps) {
   EXPECT_EQ(update.NewVersionInfo(), "1.0.0.4");
 }
 
-// Whatever goes wrong, the check ends in bounded time with no manifest and a reason.
+// Whatever goes wrong, the check ends in bounded time with no manifest and a reason. The
+// servers with a certificate to refuse serve the same answers as the trusted one.
 TEST_F(WebUpdateTest, FailedChecksReadNoManifest) {
   Offer("1.0.0.4", {{"pavorik", "new program", 0755}});
   testing::TestSigner stranger;
-  testing::SilentServer silent;
-  testing::TestHttpsServer otherName(ca, "DNS:other.example");
-  otherName.SetFile(settings.wizardPath, signer.Sign(testing::ManifestBody("1.0.0.4", {{"pavorik", "x"}})));
   const std::string good = signer.Sign(testing::ManifestBody("1.0.0.4", {{"pavorik", "x"}}));
 
   server.SetFile("/huge", std::string(1 << 20, '#'));
@@ -91,16 +99,19 @@ TEST_F(WebUpdateTest, FailedChecksReadNoManifest) {
   UpdateSettings quick = settings;
   quick.fetch.connectTimeoutMs = 1000;
   quick.fetch.totalTimeoutMs = 1500;
+  const auto at = [&](int port) { return "https://" + server.HostOnPort(port) + settings.wizardPath; };
+#ifndef _WIN32
   UpdateSettings systemTrust = quick;
   systemTrust.fetch.caBundle.clear();  // the system's trust store does not know the test's CA
+#endif
 
   struct Case {
     const char* what;
     std::string url;
     const UpdateSettings* settings;
   } cases[] = {
-      {"nothing listens", "https://127.0.0.1:" + std::to_string(testing::ClosedPort()) + settings.wizardPath, &quick},
-      {"never answers", "https://" + silent.Host() + settings.wizardPath, &quick},
+      {"nothing listens", at(server.ClosedPort()), &quick},
+      {"never answers", at(server.SilentPort()), &quick},
       {"answers slowly", server.Url("/slow"), &quick},
       {"huge body", server.Url("/huge"), &quick},
       {"garbage", server.Url("/garbage"), &quick},
@@ -110,8 +121,11 @@ TEST_F(WebUpdateTest, FailedChecksReadNoManifest) {
       {"server error", server.Url("/error"), &quick},
       {"redirect to plain http", server.Url("/to-http"), &quick},
       {"plain http", "http://" + server.Host() + settings.wizardPath, &quick},
-      {"certificate for another name", otherName.Url(settings.wizardPath), &quick},
-      {"unknown certificate authority", server.Url(settings.wizardPath), &systemTrust},
+      {"certificate for another name", at(server.OtherNamePort()), &quick},
+      {"unknown certificate authority", at(server.UntrustedPort()), &quick},
+#ifndef _WIN32
+      {"only the system's trust store", server.Url(settings.wizardPath), &systemTrust},
+#endif
   };
   for (const auto& c : cases) {
     TWebUpdate update(*c.settings);
@@ -191,8 +205,8 @@ TEST_F(WebUpdateTest, InstallsAGoodUpdateAndRestarts) {
   EXPECT_EQ(ReadFile(program.path() / "pavorik"), "new program");
   EXPECT_EQ(ReadFile(program.path() / "lib/libcam.so.1"), "library");
   EXPECT_EQ(ReadFile(program.path() / "notes.txt"), "the user's");
-  EXPECT_EQ(fs::status(program.path() / "pavorik").permissions(), fs::perms(0755));
-  EXPECT_EQ(fs::status(program.path() / "lib/libcam.so.1").permissions(), fs::perms(0644));
+  ExpectMode(program.path() / "pavorik", 0755);
+  ExpectMode(program.path() / "lib/libcam.so.1", 0644);
   // No staging folder and no old copies remain.
   EXPECT_EQ(Listing(), (std::vector<std::string>{"lib", "lib/libcam.so.1", "notes.txt", "pavorik"}));
 
@@ -265,7 +279,7 @@ TEST_F(WebUpdateTest, FailedInstallLeavesTheOldProgram) {
   EXPECT_FALSE(update.InstallUpdate());
   EXPECT_NE(update.LastError().find("left as it was"), std::string::npos) << update.LastError();
   EXPECT_EQ(ReadFile(program.path() / "pavorik"), "old program");
-  EXPECT_EQ(fs::status(program.path() / "pavorik").permissions(), fs::perms(0755));
+  ExpectMode(program.path() / "pavorik", 0755);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"data", "notes.txt", "pavorik"}));
 }
 

@@ -65,7 +65,16 @@ TEST(JpegDecoder, RefusesWhatItCannotReadAndSurvivesDamage) {
 
   std::string damaged = jpeg.substr(0, jpeg.size() / 2);  // cut in the image data
   for (std::size_t i = damaged.size() - 50; i < damaged.size(); ++i) damaged[i] = '\x55';
+#ifdef _WIN32
+  // WIC may refuse the whole frame where libjpeg-turbo shows what it decoded; a refusal
+  // says why and leaves the picture alone.
+  if (!decoder.Decode({reinterpret_cast<const std::uint8_t*>(damaged.data()), damaged.size()}, picture, error)) {
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_EQ(picture.width, 640);
+#else
   EXPECT_TRUE(decoder.Decode({reinterpret_cast<const std::uint8_t*>(damaged.data()), damaged.size()}, picture, error));
+#endif
 
   std::string huge = jpeg;
   const std::size_t sof = huge.find("\xFF\xC0");

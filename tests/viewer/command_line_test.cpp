@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
 #include "update/version.h"
 
 namespace pavorik {
@@ -20,14 +20,10 @@ struct Answer {
 
 Answer Ask(std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "pavorik");
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
   Answer answer;
-  answer.code = AnswerCommandLine(static_cast<int>(arguments.size()), arguments.data(), "pavorik", "Purpose.", out);
-  std::fclose(out);
-  answer.text.assign(buffer, size);
-  std::free(buffer);
+  answer.text = testing::CapturedOutput([&](std::FILE* out) {
+    answer.code = AnswerCommandLine(static_cast<int>(arguments.size()), arguments.data(), "pavorik", "Purpose.", out);
+  });
   return answer;
 }
 

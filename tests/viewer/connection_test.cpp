@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "captured_output.h"
 #include "viewer_fixture.h"
 
 namespace pavorik::testing {
@@ -122,14 +123,11 @@ TEST_F(Connections, FailedStartIsLoggedAndTimesOut) {
 // The line on standard error is one line under the program's name, whatever the
 // socket layer's text holds.
 TEST(StandardError, OneLinePerFailure) {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  WriteErrorLine(out, "pavorik", "09:30:05 ERROR ! Cannot assign\r\nrequested address");
-  WriteErrorLine(out, "pavorik", "second");
-  std::fclose(out);
-  EXPECT_EQ(std::string(buffer, size), "pavorik: 09:30:05 ERROR ! Cannot assign  requested address\npavorik: second\n");
-  std::free(buffer);
+  const std::string written = CapturedOutput([](std::FILE* out) {
+    WriteErrorLine(out, "pavorik", "09:30:05 ERROR ! Cannot assign\r\nrequested address");
+    WriteErrorLine(out, "pavorik", "second");
+  });
+  EXPECT_EQ(written, "pavorik: 09:30:05 ERROR ! Cannot assign  requested address\npavorik: second\n");
 }
 
 // A failure that finds the video endpoint still active stops it and puts the boxes'

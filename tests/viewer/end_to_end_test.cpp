@@ -12,6 +12,7 @@
 #include "resources/embedded_storage.h"
 #include "udp/endpoint_thread.h"
 #include "udp/zel_udps.h"
+#include "under_wine.h"
 #include "viewer/form1.h"
 
 namespace pavorik::testing {
@@ -20,6 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(EndToEnd, TwoSimulatedCamerasOnLoopback) {
+  if (UnderWine()) GTEST_SKIP() << "Wine binds one port at one loopback address only; the cameras share port 3355";
   // The viewer's timers at ten times their speed: the restart countdown takes two seconds.
   auto clock = std::make_shared<ScaledClock>(10);
   auto dispatcher = std::make_shared<QueueDispatcher>(clock);

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "odd_frames.h"
+#include "test_frames.h"
 #include "viewer/frame_preparer.h"
 #include "viewer/jpeg_decoder.h"
 #include "viewer_fixture.h"
@@ -174,7 +174,7 @@ TEST_F(Frames, OversizedFrameGivesItsMemoryBack) {
 // multi-scan frame that breaks off leaves the whole previous picture in place).
 void Frames::ExpectPicturesAsDecodedInTurn() {
   const std::string cut = MakeJpeg(320, 240, 80, 40);
-  const std::string multiScan = MakeJpeg(320, 240, 80, 60, TJFLAG_PROGRESSIVE);
+  const std::string multiScan = ProgressiveJpeg(320, 240, 60);
   const std::string secondHeader("\xFF\xC0\x00\x11\x08\x00\xF0\x01\x40\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01\xFF\xD9",
                                  21);
   const std::vector<std::string> frames{MakeJpeg(320, 240, 80, 0),
@@ -250,7 +250,7 @@ TEST_F(Frames, EmptyPacketBlanksThePicture) {
 // A snapshot request saves exactly the next frame's bytes beside the program; a second
 // one in the same second replaces it; bytes that fail to decode are saved too.
 TEST_F(Frames, SnapshotSavesTheNextFrame) {
-  const std::string first = MakeJpeg(64, 48, 50), second = MakeJpeg(64, 48, 90);
+  const std::string first = MakeJpeg(64, 48, 50), second = MakeJpeg(64, 48, 90, 30);
   Frame(second, kCam);  // the first frame after a start rewrites the resolution text
   form->btnSnapshotClick();
   Frame(first, kCam);
@@ -268,7 +268,21 @@ TEST_F(Frames, SnapshotSavesTheNextFrame) {
   EXPECT_EQ(Snapshots().size(), 1u);
 }
 
-// A snapshot that cannot be written shows "Frame Error" and stays pending.
+// A program in a folder named with letters beyond ASCII saves its snapshots there.
+TEST_F(Frames, SnapshotBesideAProgramInAFolderOfNonAsciiName) {
+  const std::filesystem::path pictures = folder / PathFromUtf8("Zdj\u0119cia");
+  std::filesystem::create_directories(pictures);
+  application->exeName = Utf8FromPath(pictures / "Pavorik.exe");
+  const std::string jpeg = MakeJpeg(64, 48);
+  form->btnSnapshotClick();
+  Frame(jpeg, kCam);
+  EXPECT_EQ(ReadFile(pictures / "20250314_093005_ESP32_CAM_snapshot.png"), jpeg);
+  EXPECT_FALSE(form->SnapshotPending);
+}
+
+#ifndef _WIN32
+// A snapshot that cannot be written shows "Frame Error" and stays pending. (The user's
+// pictures folder is blocked here through the XDG settings, which Windows has not.)
 TEST_F(Frames, UnwritableSnapshotStaysPending) {
   application->exeName = (folder / "missing" / "Pavorik.exe").string();
   std::ofstream(home) << "a file: no pictures folder can be made here";
@@ -284,6 +298,7 @@ TEST_F(Frames, UnwritableSnapshotStaysPending) {
   form->btnSrvStartClick();  // a click clears a pending request, too
   EXPECT_FALSE(form->SnapshotPending);
 }
+#endif
 
 }  // namespace
 }  // namespace pavorik::testing

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "odd_frames.h"
+#include "test_frames.h"
 #include "viewer_fixture.h"
 
 namespace pavorik::testing {
@@ -53,12 +53,17 @@ TEST(FramePreparer, LeavesToTheEventWhatItCannotVouchFor) {
     std::string prepared;
     Outcome expected;
   };
-  for (const Case& c : std::vector<Case>{{"no picture", "no picture at all", Outcome::kRejected},
-                                         {"header cut off", jpeg.substr(0, 30), Outcome::kRejected},
-                                         {"four colours", CmykJpeg(64, 48, false), Outcome::kRejected},
-                                         {"too many scans", ManyScanJpeg(480, 320, 830), Outcome::kRejected},
-                                         {"damaged image data", damaged, Outcome::kNone},
-                                         {"empty packet", "", Outcome::kNone}}) {
+  std::vector<Case> cases{{"no picture", "no picture at all", Outcome::kRejected},
+                          {"header cut off", jpeg.substr(0, 30), Outcome::kRejected},
+                          {"four colours", CmykJpeg(64, 48, false), Outcome::kRejected},
+                          {"too many scans", ManyScanJpeg(480, 320, 830), Outcome::kRejected},
+                          {"empty packet", "", Outcome::kNone}};
+#ifndef _WIN32
+  // WIC may decode a cut frame without a word, or refuse it whole: what the window then
+  // shows is the same either way (Frames.*ShowTheSame).
+  cases.push_back({"damaged image data", damaged, Outcome::kNone});
+#endif
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FramePreparer preparer;
     preparer.ExpectFramesFrom(kPeer);

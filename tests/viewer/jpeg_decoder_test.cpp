@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "odd_frames.h"
+#include <thread>
+
+#include "test_frames.h"
 #include "viewer_fixture.h"
 
 namespace pavorik::testing {
@@ -23,12 +25,11 @@ TEST(JpegDecoder, RefusesFramesOfTooManyScanPasses) {
     std::string jpeg;
     bool accepted;
   };
-  for (const Case& c :
-       std::vector<Case>{{"standard progressive at 1600x1200", MakeJpeg(1600, 1200, 80, 0, TJFLAG_PROGRESSIVE), true},
-                         {"500 scans at 64x48", ManyScanJpeg(64, 48, 500), true},
-                         {"125 scans at 480x320", ManyScanJpeg(480, 320, 125), true},
-                         {"126 scans at 480x320", ManyScanJpeg(480, 320, 126), false},
-                         {"830 scans at 480x320", ManyScanJpeg(480, 320, 830), false}}) {
+  for (const Case& c : std::vector<Case>{{"standard progressive at 1600x1200", ProgressiveJpeg(1600, 1200), true},
+                                         {"500 scans at 64x48", ManyScanJpeg(64, 48, 500), true},
+                                         {"125 scans at 480x320", ManyScanJpeg(480, 320, 125), true},
+                                         {"126 scans at 480x320", ManyScanJpeg(480, 320, 126), false},
+                                         {"830 scans at 480x320", ManyScanJpeg(480, 320, 830), false}}) {
     SCOPED_TRACE(c.what);
     JpegDecoder decoder;
     Picture picture;
@@ -58,6 +59,24 @@ TEST(JpegDecoder, ReusesTheBufferButGivesBackAnOversizedOne) {
   buffer = picture.pixels.data();
   ASSERT_TRUE(Decode(decoder, vga, picture));
   EXPECT_EQ(picture.pixels.data(), buffer);
+}
+
+// Each thread that decodes gets its own start of the platform's decoder: a frame decoded
+// on a fresh thread (as the receive thread decodes ahead) is the one the owner decodes.
+TEST(JpegDecoder, DecodesTheSameOnAnotherThread) {
+  const std::string jpeg = MakeJpeg(320, 240);
+  JpegDecoder decoder;
+  Picture here, there;
+  ASSERT_TRUE(Decode(decoder, jpeg, here));
+  bool decoded = false;
+  std::thread worker([&] {
+    JpegDecoder own;
+    decoded = Decode(own, jpeg, there);
+  });
+  worker.join();
+  EXPECT_TRUE(decoded);
+  EXPECT_EQ(there.width, 320);
+  EXPECT_TRUE(there.pixels == here.pixels);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Faults that fuzzing and the flood tests found in the frame path, each kept here so it
 // stays mended.
 #include <gtest/gtest.h>
-#include <turbojpeg.h>
 
 #include "viewer/jpeg_decoder.h"
 #include "viewer_fixture.h"
@@ -12,16 +11,7 @@ namespace {
 // A progressive JPEG whose last scan is repeated: a datagram of a few kilobytes that
 // costs the decoder a pass over every block of the picture for each copy.
 std::string ManyScans(int width, int height, int copies) {
-  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height);
-  for (std::size_t i = 0; i < pixels.size(); ++i)
-    pixels[i] = static_cast<unsigned char>((i % width) / 64 % 2 * 9 + 120);
-  tjhandle handle = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  tjCompress2(handle, pixels.data(), width, 0, height, TJPF_GRAY, &out, &size, TJSAMP_GRAY, 80, TJFLAG_PROGRESSIVE);
-  const std::string jpeg(reinterpret_cast<char*>(out), size);
-  tjFree(out);
-  tjDestroy(handle);
+  const std::string jpeg = StripedProgressiveJpeg(width, height);
   const std::size_t last = jpeg.rfind("\xFF\xDA");
   const std::string scan = jpeg.substr(last, jpeg.size() - 2 - last);
   std::string result = jpeg.substr(0, jpeg.size() - 2);

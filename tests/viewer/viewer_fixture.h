@@ -2,7 +2,6 @@
 // The window's logic on a fake window, fake endpoints, the program's own stored
 // pictures and a clock that moves only when the test lets time pass.
 #include <gtest/gtest.h>
-#include <turbojpeg.h>
 
 #include <filesystem>
 #include <memory>
@@ -13,43 +12,23 @@
 #include "fake_view.h"
 #include "fixed_time.h"
 #include "manual_dispatcher.h"
+#include "platform/utf8_path.h"
 #include "resources/embedded_storage.h"
 #include "scoped_env.h"
 #include "storage/mxstorage.h"
 #include "temp_folder.h"
+#include "test_frames.h"
 #include "viewer/form1.h"
 #include "viewer/frame_texts.h"
 
 namespace pavorik::testing {
-
-// A baseline JPEG of the given size: a gradient, so it is a real picture; shift moves
-// the gradient, for frames of one size that differ; flags go to the encoder.
-inline std::string MakeJpeg(int width, int height, int quality = 80, int shift = 0, int flags = 0) {
-  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      unsigned char* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
-      p[0] = static_cast<unsigned char>(x + shift);
-      p[1] = static_cast<unsigned char>(y + shift);
-      p[2] = static_cast<unsigned char>(x + y);
-    }
-  }
-  tjhandle handle = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  tjCompress2(handle, pixels.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, quality, flags);
-  std::string jpeg(reinterpret_cast<char*>(out), size);
-  tjFree(out);
-  tjDestroy(handle);
-  return jpeg;
-}
 
 class ViewerTest : public ::testing::Test {
  protected:
   ViewerTest() {
     std::string error;
     EXPECT_TRUE(LoadEmbeddedStorage(storage, &error)) << error;
-    application->exeName = (folder / "Pavorik.exe").string();
+    application->exeName = Utf8FromPath(folder / "Pavorik.exe");
     ViewerHost host{dispatcher, application, clock, [this] { return localTime; }};
     host.openWizard = [this] { ++wizardsOpened; };
     host.reportError = [this](const std::string& line) { reportedErrors.push_back(line); };

@@ -4,12 +4,44 @@
 
 #include "fake_application.h"
 #include "fake_form.h"
+#ifdef _WIN32
+#include <random>
+#include <string>
+
+#include "formstate/registry_user_store.h"
+#else
 #include "formstate/sqlite_user_store.h"
+#endif
 #include "recording_fixtures.h"
 #include "viewing/orientation_store.h"
 
 namespace pavorik {
 namespace {
+
+#ifdef _WIN32
+// A registry branch of the test's own under HKEY_CURRENT_USER, removed afterwards; the
+// store's key paths start there.
+class ScratchRegistryBranch {
+ public:
+  ScratchRegistryBranch() {
+    std::random_device seed;
+    path_ = L"Software\\Pavorik test " + std::to_wstring(seed());
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+  }
+  ~ScratchRegistryBranch() {
+    ::RegCloseKey(key_);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
+  }
+  ScratchRegistryBranch(const ScratchRegistryBranch&) = delete;
+  ScratchRegistryBranch& operator=(const ScratchRegistryBranch&) = delete;
+
+  HKEY Key() const { return key_; }
+
+ private:
+  std::wstring path_;
+  HKEY key_ = nullptr;
+};
+#endif
 
 TEST(OrientationTest, TurnsWrapAroundAndKeepTheMirror) {
   struct Case {
@@ -54,12 +86,19 @@ TEST(FitIntoTest, FillsOneSideKeepsTheAspectAndCentres) {
 // Each camera keeps its own orientation in the user's store, across program runs; a
 // camera never turned is shown as it sends.
 TEST(OrientationStoreTest, RemembersEachCameraByAddressAcrossRuns) {
-  testing::TempFolder folder;
   testing::FakeApplication app;
   app.exeName = "/opt/pavorik/pavorik";
+#ifdef _WIN32
+  ScratchRegistryBranch branch;
+  const auto services = [&] {
+    return TFormStateServices{std::make_shared<RegistryUserStore>(branch.Key()), nullptr, nullptr};
+  };
+#else
+  testing::TempFolder folder;
   const auto services = [&] {
     return TFormStateServices{std::make_shared<SqliteUserStore>(folder / "store.db"), nullptr, nullptr};
   };
+#endif
   {
     testing::FakeForm form;
     TZelFormSR store(&form, app, services());

@@ -7,6 +7,7 @@
 #include "fixed_time.h"
 #include "manual_dispatcher.h"
 #include "media_probe.h"
+#include "platform/utf8_path.h"
 #include "recording_fixtures.h"
 
 namespace pavorik {
@@ -92,8 +93,23 @@ TEST_F(RecorderTest, CountsWhatItWroteAndLeftOut) {
   EXPECT_EQ(recorder->FramesWritten(), 7);
   EXPECT_EQ(recorder->FramesSkipped(), 1);
   EXPECT_EQ(recorder->FramesDropped(), 0);
-  EXPECT_EQ(recorder->Files(),
-            std::vector<std::string>{(folder / "Pictures/Pavorik/20250314_093005_ESP32_CAM_recording.mkv")});
+  EXPECT_EQ(recorder->Files(), std::vector<std::string>{Utf8FromPath(PathFromUtf8(folder / "Pictures/Pavorik") /
+                                                                     "20250314_093005_ESP32_CAM_recording.mkv")});
+  EXPECT_FALSE(recorder->Failed());
+}
+
+// A folder named with letters beyond ASCII takes recordings like any other: the name
+// stays UTF-8 inside and reaches the system whole.
+TEST_F(RecorderTest, RecordsIntoAFolderOfNonAsciiName) {
+  const std::string pictures = Utf8FromPath(folder.path() / PathFromUtf8("Zdj\u0119cia"));
+  auto recorder = Start(Settings(pictures));
+  Feed(*recorder, MakeFrames(64, 48, 3));
+  recorder->Stop();
+  EXPECT_EQ(recorder->FramesWritten(), 3);
+  ASSERT_EQ(recorder->Files().size(), 1u);
+  const std::filesystem::path file = PathFromUtf8(recorder->Files()[0]);
+  EXPECT_EQ(Utf8FromPath(file.parent_path()), pictures);
+  EXPECT_GT(std::filesystem::file_size(file), 0u);
   EXPECT_FALSE(recorder->Failed());
 }
 
@@ -108,7 +124,13 @@ TEST_F(RecorderTest, UnwritableFolderStopsTheRecordingWithTheReason) {
   EXPECT_EQ(recorder->FramesWritten(), 0);
   dispatcher->ProcessPending();
   ASSERT_EQ(failures.size(), 1u);
+#ifdef _WIN32
+  // Windows' own text of the failure, which differs between its versions and Wine.
+  EXPECT_EQ(failures[0].rfind("Recording stopped: ", 0), 0u) << failures[0];
+  EXPECT_NE(failures[0].find(" (20250314_093005_ESP32_CAM_recording.mkv)"), std::string::npos) << failures[0];
+#else
   EXPECT_EQ(failures[0], "Recording stopped: Not a directory (20250314_093005_ESP32_CAM_recording.mkv)");
+#endif
 }
 
 // A full disk stops the recording with a message; the file keeps every frame that fit,

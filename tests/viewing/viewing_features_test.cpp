@@ -8,6 +8,7 @@
 
 #include "manual_dispatcher.h"
 #include "media_probe.h"
+#include "platform/utf8_path.h"
 #include "recording_fixtures.h"
 #include "viewing/orientation_store.h"
 
@@ -116,7 +117,8 @@ TEST_F(ViewingFeaturesTest, RecordingRunsBetweenTwoCommandsWithItsMark) {
   features->Run(ViewingCommand::ToggleRecording);
   EXPECT_FALSE(display.recordingMark);
   EXPECT_EQ(display.notice, "Recording saved: 20250101_000000_ESP32_CAM_recording.mkv");
-  ASSERT_EQ(paths, std::vector<std::string>{"/recordings/20250101_000000_ESP32_CAM_recording.mkv"});
+  ASSERT_EQ(paths, std::vector<std::string>{
+                       Utf8FromPath(std::filesystem::path("/recordings") / "20250101_000000_ESP32_CAM_recording.mkv")});
   testing::TempFolder folder;
   if (testing::HaveFfmpeg()) {
     EXPECT_EQ(testing::ProbeFile(testing::SaveFile(folder, "r.mkv", files[0])).frames, 4);

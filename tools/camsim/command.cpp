@@ -1,9 +1,9 @@
 #include "camsim/command.h"
 
-#include <arpa/inet.h>
-
 #include <array>
 #include <charconv>
+
+#include "udp/socket_platform.h"
 
 namespace pavorik::camsim {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// JPEG encoding and decoding with libjpeg-turbo's TurboJPEG interface, into buffers
-// that are kept and reused from frame to frame.
+// JPEG encoding and decoding: libjpeg-turbo's TurboJPEG interface on Linux, the Windows
+// Imaging Component on Windows; the encoder's buffer is kept from frame to frame.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,9 +38,13 @@ class JpegEncoder {
   const std::string& Error() const { return error_; }
 
  private:
+#ifdef _WIN32
+  std::string output_;
+#else
   void* handle_ = nullptr;
   unsigned char* buffer_ = nullptr;
   unsigned long capacity_ = 0;
+#endif
   std::string error_;
 };
 

@@ -15,11 +15,17 @@ volatile std::sig_atomic_t g_stop_signal = 0;
 extern "C" void OnStopSignal(int signal_number) { g_stop_signal = signal_number; }
 
 void InstallSignals() {
+#ifdef _WIN32
+  // Windows has no sigaction; signal() catches Ctrl+C as SIGINT.
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+#else
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
+#endif
 }
 
 }  // namespace

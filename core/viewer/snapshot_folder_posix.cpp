@@ -1,11 +1,11 @@
-#include "viewer/snapshot_folder.h"
-
 #include <pwd.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "viewer/snapshot_folder.h"
 
 namespace pavorik {
 namespace {

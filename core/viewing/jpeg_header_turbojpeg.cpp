@@ -1,8 +1,8 @@
-#include "viewing/jpeg_header.h"
-
 #include <turbojpeg.h>
 
 #include <new>
+
+#include "viewing/jpeg_header.h"
 
 namespace pavorik {
 
