@@ -1,9 +1,9 @@
 #include "win/view/bitmap.h"
 
-#include <wincodec.h>
-
 #include <stdexcept>
 #include <utility>
+
+#include "platform/wic_factory.h"
 
 namespace pavorik {
 namespace {
@@ -22,25 +22,11 @@ void Check(HRESULT result, const char* what) {
   if (FAILED(result)) throw std::runtime_error(std::string("Picture: ") + what + " failed");
 }
 
-// The imaging factory of this thread. COM stays started for the window's thread: the
-// window lives until the program ends.
-IWICImagingFactory& Factory() {
-  thread_local IWICImagingFactory* factory = [] {
-    const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (FAILED(started) && started != RPC_E_CHANGED_MODE) Check(started, "CoInitializeEx");
-    IWICImagingFactory* made = nullptr;
-    Check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&made)),
-          "the imaging factory");
-    return made;
-  }();
-  return *factory;
-}
-
 }  // namespace
 
 Bitmap::Bitmap(std::span<const std::uint8_t> bytes, Alpha alpha) {
   if (bytes.empty()) throw std::runtime_error("Picture: no bytes");
-  IWICImagingFactory& factory = Factory();
+  IWICImagingFactory& factory = WicFactory();
   ComPtr<IWICStream> stream;
   Check(factory.CreateStream(&stream), "CreateStream");
   Check(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())),
