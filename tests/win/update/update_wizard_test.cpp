@@ -66,22 +66,28 @@ void HoldForAShot(const UpdateWizard& wizard) {
 class UpdateWizardTest : public testing::UpdateFixture {
  protected:
   std::unique_ptr<UpdateWizard> Open() {
-    auto wizard = std::make_unique<UpdateWizard>(settings, program.path());
+    auto wizard = std::make_unique<UpdateWizard>(settings, folder);
     wizard->SetRestarter([this] { return ++restarts > 0; });
     EXPECT_TRUE(wizard->Open(nullptr));
     return wizard;
   }
   std::size_t FilesInProgramFolder() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(program.path()), fs::directory_iterator()));
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+  }
+  static fs::path Made(const fs::path& path) {
+    fs::create_directory(path);
+    return path;
   }
 
   testing::TempFolder program;
+  // The program folder, named with a letter beyond ASCII: paths stay Unicode all the way.
+  const fs::path folder = Made(program.path() / L"Zdj\u0119cia");
   int restarts = 0;
 };
 
 TEST_F(UpdateWizardTest, InstallsTheOfferedUpdate) {
   ASSERT_EQ(server.StartError(), "");
-  testing::WriteFile(program.path() / "pavorik.exe", "old program");
+  testing::WriteFile(folder / "pavorik.exe", "old program");
   Offer("1.0.0.4", {{"pavorik.exe", "new program", 0755}});
   auto wizard = Open();
   EXPECT_EQ(wizard->stage(), Stage::Checking);  // checks as soon as it opens
@@ -102,7 +108,7 @@ TEST_F(UpdateWizardTest, InstallsTheOfferedUpdate) {
   Click(*wizard, UpdateWizard::kActionId);
   ASSERT_TRUE(WaitFor(*wizard, {Stage::Done, Stage::Failed})) << wizard->message();
   EXPECT_EQ(wizard->stage(), Stage::Done) << wizard->message();
-  EXPECT_EQ(testing::ReadFile(program.path() / "pavorik.exe"), "new program");
+  EXPECT_EQ(testing::ReadFile(folder / "pavorik.exe"), "new program");
   EXPECT_EQ(restarts, 1);
   EXPECT_EQ(wizard->result(), IDOK);
   EXPECT_EQ(wizard->window(), nullptr);  // closed after the restart
@@ -167,7 +173,7 @@ TEST_F(UpdateWizardTest, ChecksAgainAfterAFailure) {
 // Cancel during the download stops it: nothing staged is left and the program is unchanged.
 TEST_F(UpdateWizardTest, CancelStopsTheDownload) {
   ASSERT_EQ(server.StartError(), "");
-  testing::WriteFile(program.path() / "pavorik.exe", "old program");
+  testing::WriteFile(folder / "pavorik.exe", "old program");
   Offer("1.0.0.4", {{"pavorik.exe", "new program", 0755}});
   server.SetTrickle(kFilePath, 50ms);
   auto wizard = Open();
@@ -180,7 +186,7 @@ TEST_F(UpdateWizardTest, CancelStopsTheDownload) {
   ASSERT_TRUE(WaitFor(*wizard, {Stage::Offered, Stage::Failed, Stage::Done}));
   EXPECT_EQ(wizard->stage(), Stage::Offered);
   EXPECT_EQ(wizard->message(), "The download was cancelled. Nothing was changed.");
-  EXPECT_EQ(testing::ReadFile(program.path() / "pavorik.exe"), "old program");
+  EXPECT_EQ(testing::ReadFile(folder / "pavorik.exe"), "old program");
   EXPECT_EQ(FilesInProgramFolder(), 1u);
   EXPECT_EQ(restarts, 0);
 }
@@ -188,7 +194,7 @@ TEST_F(UpdateWizardTest, CancelStopsTheDownload) {
 // A file that does not match the manifest: a clear message, the program unchanged.
 TEST_F(UpdateWizardTest, RefusesATamperedFile) {
   ASSERT_EQ(server.StartError(), "");
-  testing::WriteFile(program.path() / "pavorik.exe", "old program");
+  testing::WriteFile(folder / "pavorik.exe", "old program");
   Offer("1.0.0.4", {{"pavorik.exe", "new program", 0755}});
   server.SetFile(kFilePath, "NEW PROGRAM");
   auto wizard = Open();
@@ -198,7 +204,7 @@ TEST_F(UpdateWizardTest, RefusesATamperedFile) {
   EXPECT_EQ(wizard->stage(), Stage::Failed);
   EXPECT_NE(wizard->message().find("SHA-256"), std::string::npos) << wizard->message();
   EXPECT_EQ(Text(Control(*wizard, UpdateWizard::kActionId)), "Try again");
-  EXPECT_EQ(testing::ReadFile(program.path() / "pavorik.exe"), "old program");
+  EXPECT_EQ(testing::ReadFile(folder / "pavorik.exe"), "old program");
   EXPECT_EQ(FilesInProgramFolder(), 1u);
   EXPECT_EQ(restarts, 0);
 }
@@ -209,7 +215,7 @@ TEST_F(UpdateWizardTest, EscapeClosesDuringTheCheck) {
   ASSERT_EQ(server.StartError(), "");
   server.SetTrickle(settings.wizardPath, 50ms);
   settings.fetch.totalTimeoutMs = 500;
-  auto wizard = std::make_unique<UpdateWizard>(settings, program.path());
+  auto wizard = std::make_unique<UpdateWizard>(settings, folder);
   static UpdateWizard* pressed;
   pressed = wizard.get();
   // The modal loop runs inside Execute: a timer there presses Escape once the check runs.
