@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "temp_folder.h"
 
 namespace pavorik {
 namespace {
@@ -37,8 +40,22 @@ TEST(QuoteCommandLineArgument, ReadsBackUnchanged) {
   }
 }
 
-TEST(StartProgram, RefusesAProgramThatIsNotThere) {
-  EXPECT_FALSE(StartProgram(L"C:\\no such folder\\pavorik.exe"));
+// A program in a folder whose name has a space and a letter beyond ASCII starts; one that
+// is not there does not.
+TEST(StartProgram, StartsAProgramFileByItsFullName) {
+  testing::TempFolder temp;
+  const std::filesystem::path folder = temp.path() / L"new Zdj\u0119cia";
+  std::filesystem::create_directory(folder);
+  wchar_t system[MAX_PATH] = {};
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  // A small program of Windows' own that prints a line and ends.
+  std::filesystem::copy_file(std::filesystem::path(system) / L"hostname.exe", folder / L"pavorik.exe");
+  EXPECT_TRUE(StartProgram(folder / L"pavorik.exe"));
+  // Its file can go once it has ended; the folder is removed with it.
+  std::error_code busy;
+  for (int i = 0; i < 100 && !std::filesystem::remove(folder / L"pavorik.exe", busy); ++i) Sleep(50);
+
+  EXPECT_FALSE(StartProgram(folder / L"missing.exe"));
   EXPECT_FALSE(StartProgram({}));
 }
 
