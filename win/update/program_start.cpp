@@ -1,4 +1,4 @@
-#include "program_start.h"
+#include "win/update/program_start.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "side_picture.h"
+#include "win/update/side_picture.h"
 
 #include <wincodec.h>
 

@@ -1,4 +1,4 @@
-#include "update_texts.h"
+#include "win/update/update_texts.h"
 
 namespace pavorik {
 

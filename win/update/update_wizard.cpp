@@ -1,4 +1,4 @@
-#include "update_wizard.h"
+#include "win/update/update_wizard.h"
 
 #include <commctrl.h>
 
@@ -10,12 +10,12 @@
 #include <utility>
 
 #include "platform/wide_text.h"
-#include "program_start.h"
-#include "side_picture.h"
 #include "update/staging_files.h"
 #include "update/version.h"
-#include "update_texts.h"
 #include "viewer/update_check.h"
+#include "win/update/program_start.h"
+#include "win/update/side_picture.h"
+#include "win/update/update_texts.h"
 
 namespace pavorik {
 namespace {

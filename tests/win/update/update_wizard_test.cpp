@@ -1,4 +1,4 @@
-#include "update_wizard.h"
+#include "win/update/update_wizard.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
