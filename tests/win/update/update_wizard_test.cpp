@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <commctrl.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -174,13 +176,17 @@ TEST_F(UpdateWizardTest, ChecksAgainAfterAFailure) {
 TEST_F(UpdateWizardTest, CancelStopsTheDownload) {
   ASSERT_EQ(server.StartError(), "");
   testing::WriteFile(folder / "pavorik.exe", "old program");
-  Offer("1.0.0.4", {{"pavorik.exe", "new program", 0755}});
+  // Large enough that the trickle lasts minutes: only the cancel can end it soon.
+  Offer("1.0.0.4", {{"pavorik.exe", std::string(10000, 'p'), 0755}});
   server.SetTrickle(kFilePath, 50ms);
   auto wizard = Open();
   ASSERT_TRUE(WaitFor(*wizard, {Stage::Offered}));
   Click(*wizard, UpdateWizard::kActionId);
   ASSERT_TRUE(WaitFor(*wizard, {Stage::Downloading}));
-  EXPECT_TRUE(IsWindowVisible(Control(*wizard, UpdateWizard::kProgressId)));
+  const HWND progress = Control(*wizard, UpdateWizard::kProgressId);
+  EXPECT_TRUE(IsWindowVisible(progress));
+  EXPECT_TRUE(PumpUntil(wizard.get(), [&] { return SendMessageW(progress, PBM_GETPOS, 0, 0) > 0; }));  // it moves
+  HoldForAShot(*wizard);
   Click(*wizard, UpdateWizard::kCancelId);
   EXPECT_NE(wizard->window(), nullptr);  // the dialog stays while the download ends
   ASSERT_TRUE(WaitFor(*wizard, {Stage::Offered, Stage::Failed, Stage::Done}));
