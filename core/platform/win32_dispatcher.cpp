@@ -4,6 +4,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace pavorik {
 namespace {
@@ -130,6 +131,9 @@ void Win32Dispatcher::Tick(UINT_PTR id) {
 }
 
 void Win32Dispatcher::ProcessPending() {
+  // Each timer ticks at most once a call, as with the plain queue, so that a tick slower
+  // than its period cannot keep the loop going.
+  std::vector<UINT_PTR> ticked;
   MSG message;
   for (;;) {
     peeking_ = true;
@@ -145,6 +149,8 @@ void Win32Dispatcher::ProcessPending() {
     if (message.hwnd == window_ && message.message == kPostMessage) {
       post_wake_pending_ = false;
     } else if (message.hwnd == window_ && message.message == WM_TIMER) {
+      if (std::find(ticked.begin(), ticked.end(), message.wParam) != ticked.end()) continue;
+      ticked.push_back(message.wParam);
       Tick(message.wParam);
     } else {
       ::TranslateMessage(&message);

@@ -15,11 +15,11 @@
 namespace pavorik::camsim {
 namespace {
 
+using pavorik::testing::UnderWine;
 using testing::AllGray;
 using testing::Decode;
 using testing::MeanChannel;
 using testing::ShowsColorBars;
-using pavorik::testing::UnderWine;
 
 const FrameInfo kInfo{"127.0.0.10", 123, "12:34:56.789"};
 

@@ -12,10 +12,10 @@ namespace pavorik::camsim {
 namespace {
 
 using namespace std::chrono_literals;
+using pavorik::testing::UnderWine;
 using testing::AllGray;
 using testing::Decode;
 using testing::ShowsColorBars;
-using pavorik::testing::UnderWine;
 
 // Every test uses addresses of its own in 127.0.55.0/24, so tests can run side by side.
 class SimulatorTest : public ::testing::Test {

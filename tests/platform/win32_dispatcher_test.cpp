@@ -131,6 +131,25 @@ TEST(Win32Dispatcher, TimerRestartStartsANewPeriod) {
   EXPECT_EQ(ticks, 1);
 }
 
+// A tick slower than its period does not keep ProcessPending going: each timer ticks at
+// most once a call.
+TEST(Win32Dispatcher, ATimerTicksAtMostOnceACall) {
+  Win32Dispatcher d;
+  auto timer = d.CreateTimer();
+  int ticks = 0;
+  timer->OnTimer = [&] {
+    if (++ticks == 5) timer->SetEnabled(false);  // ends a loop that would go on
+    std::this_thread::sleep_for(30ms);           // three periods
+  };
+  timer->SetInterval(10ms);
+  timer->SetEnabled(true);
+  for (int round = 0; round < 100 && ticks == 0; ++round) {
+    d.WaitForWork(1000ms);
+    d.ProcessPending();
+  }
+  EXPECT_EQ(ticks, 1);
+}
+
 // ProcessPending inside the program's loop must not swallow the request to quit.
 TEST(Win32Dispatcher, ProcessPendingLeavesAQuitForTheProgramsLoop) {
   Win32Dispatcher d;

@@ -19,6 +19,7 @@ constexpr const char* kSecond = "127.0.0.11";
 constexpr const char* kTimedOut = "Disconnected - No RX Data (Timeout)";
 
 TEST(CameraFaults, VanishesReturnsChangesItsFrameSizeAndRestarts) {
+  SKIP_UNDER_WINE();
   LoopbackViewer viewer(5);  // the viewer's timers at five times their speed
   auto cameras = viewer.Cameras({kCamera});
   ASSERT_TRUE(viewer.Start());
@@ -60,6 +61,7 @@ TEST(CameraFaults, VanishesReturnsChangesItsFrameSizeAndRestarts) {
 }
 
 TEST(CameraFaults, TwoCamerasStreamingAtOnce) {
+  SKIP_UNDER_WINE();
   LoopbackViewer viewer;
   auto cameras = viewer.Cameras({kCamera, kSecond});
   ASSERT_TRUE(viewer.Start());
@@ -91,6 +93,7 @@ TEST(CameraFaults, TwoCamerasStreamingAtOnce) {
 // frames whose header claims 4096x4096 show, and once the camera's own frames follow,
 // the memory they took is given back.
 TEST(CameraFaults, FramesNoSensorMakesAmidTheStream) {
+  SKIP_UNDER_WINE();
   // Declared before the viewer: its packet events read them until it has stopped.
   const std::vector<std::string> refused{CmykJpeg(320, 240, false), ManyScanJpeg(480, 320, 830)};
   const std::string claiming = ClaimingSize(MakeJpeg(64, 48), 4096, 4096);
@@ -141,6 +144,7 @@ TEST(CameraFaults, FramesNoSensorMakesAmidTheStream) {
 // Double clicks send a detach request to every row, pumping in between, while answers of
 // many cameras keep arriving and refreshes clear the list.
 TEST(CameraFaults, DetachLoopWhileAnswersKeepArriving) {
+  SKIP_UNDER_WINE();
   LoopbackViewer viewer;
   auto cameras = viewer.Cameras({kCamera});
   ASSERT_TRUE(viewer.Start());

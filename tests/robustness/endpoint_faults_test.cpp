@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kCamera = "127.0.0.10";
 
 TEST(EndpointFaults, StartsThatCannotBind) {
+  SKIP_UNDER_WINE();
   LoopbackViewer viewer;
   UdpSocket holder;  // another program already has the port
   ASSERT_TRUE(holder.Bind("127.0.0.1", viewer.videoPort));
@@ -61,6 +62,7 @@ TEST(EndpointFaults, StartsThatCannotBind) {
 
 // PAVORIK_RESTART_CYCLES sets the number of stops and starts (200 by default).
 TEST(EndpointFaults, StoppedAndStartedAgainAndAgainWhileFramesArrive) {
+  SKIP_UNDER_WINE();
   LoopbackViewer viewer;
   auto cameras = viewer.Cameras({kCamera}, 50);
   ASSERT_TRUE(viewer.Start());

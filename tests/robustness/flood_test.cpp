@@ -22,6 +22,7 @@ long FloodCount() { return EnvCount("PAVORIK_FLOOD_DATAGRAMS", 100'000); }
 // Half of the flood comes from the attached camera's own address, so that it reaches
 // the decoder; the other half from a host the viewer never listed.
 TEST(Flood, RandomDatagramsIntoTheVideoPort) {
+  SKIP_UNDER_WINE();
   LoopbackViewer viewer;
   auto cameras = viewer.Cameras({kCamera});
   ASSERT_TRUE(viewer.Start());
@@ -78,6 +79,7 @@ TEST(Flood, RandomDatagramsIntoTheVideoPort) {
 // Random datagrams and, now and then, answers with random addresses into the discovery
 // port while a sweep runs: the list holds only what reads as an answer, each once.
 TEST(Flood, RandomDatagramsIntoTheDiscoveryPort) {
+  SKIP_UNDER_WINE();
   LoopbackViewer viewer;
   auto cameras = viewer.Cameras({kCamera});
   std::set<std::string> answers;  // every address the discovery event read, as shown

@@ -32,7 +32,14 @@
 #include "udp/endpoint_thread.h"
 #include "udp/udp_socket.h"
 #include "udp/zel_udps.h"
+#include "under_wine.h"
 #include "viewer/form1.h"
+
+// Under Wine a socket bound to a loopback address other than 127.0.0.1 is bound to any
+// address, so every simulated camera's datagrams come from 127.0.0.1 and the viewer
+// cannot tell the cameras apart: the tests run on Windows itself, not under Wine.
+#define SKIP_UNDER_WINE() \
+  if (::pavorik::testing::UnderWine()) GTEST_SKIP() << "Wine sends every loopback camera's datagrams from 127.0.0.1"
 
 namespace pavorik::testing {
 

@@ -54,6 +54,7 @@ bool CameraGot(const camsim::CommandLog& log, const std::string& command) {
 // A flash click while the trickle runs reaches the camera through the video endpoint's
 // send queue, as every setting does.
 TEST(Trickle, OnTheVideoPortACommandStillLeaves) {
+  SKIP_UNDER_WINE();
   LoopbackViewer viewer;
   auto cameras = viewer.Cameras({kCamera});
   ASSERT_TRUE(viewer.Start());

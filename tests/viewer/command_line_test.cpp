@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
 #include "update/version.h"
 
 namespace pavorik {
@@ -19,15 +20,10 @@ struct Answer {
 
 Answer Ask(std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "pavorik");
-  // A temporary file rather than a memory stream, which Windows' C runtime lacks.
-  std::FILE* out = std::tmpfile();
   Answer answer;
-  if (!out) return answer;
-  answer.code = AnswerCommandLine(static_cast<int>(arguments.size()), arguments.data(), "pavorik", "Purpose.", out);
-  std::rewind(out);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) answer.text.append(buffer, n);
-  std::fclose(out);
+  answer.text = testing::CapturedOutput([&](std::FILE* out) {
+    answer.code = AnswerCommandLine(static_cast<int>(arguments.size()), arguments.data(), "pavorik", "Purpose.", out);
+  });
   return answer;
 }
 

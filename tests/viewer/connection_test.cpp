@@ -2,10 +2,9 @@
 // the camera restart.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <thread>
 
+#include "captured_output.h"
 #include "viewer_fixture.h"
 
 namespace pavorik::testing {
@@ -124,15 +123,10 @@ TEST_F(Connections, FailedStartIsLoggedAndTimesOut) {
 // The line on standard error is one line under the program's name, whatever the
 // socket layer's text holds.
 TEST(StandardError, OneLinePerFailure) {
-  TempFolder folder;
-  const std::string path = folder / "stderr.txt";
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  WriteErrorLine(out, "pavorik", "09:30:05 ERROR ! Cannot assign\r\nrequested address");
-  WriteErrorLine(out, "pavorik", "second");
-  std::fclose(out);
-  std::ifstream in(path, std::ios::binary);
-  const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string written = CapturedOutput([](std::FILE* out) {
+    WriteErrorLine(out, "pavorik", "09:30:05 ERROR ! Cannot assign\r\nrequested address");
+    WriteErrorLine(out, "pavorik", "second");
+  });
   EXPECT_EQ(written, "pavorik: 09:30:05 ERROR ! Cannot assign  requested address\npavorik: second\n");
 }
 

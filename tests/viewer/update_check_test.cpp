@@ -83,7 +83,7 @@ TEST_F(UpdateCheckTest, CurrentVersionAndFailedCheck) {
   for (const auto& c : cases) {
     view = testing::PanelRecordingView{};
     if (c.manifest.empty())
-      settings.host = "127.0.0.1:" + std::to_string(testing::ClosedPort());
+      settings.host = "127.0.0.1:" + std::to_string(server.ClosedPort());
     else
       OfferManifest(c.manifest);
     auto check = MakeCheck();
