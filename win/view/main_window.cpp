@@ -120,8 +120,11 @@ void Win32MainWindow::Relayout() {
   RECT client;
   GetClientRect(window_, &client);
   const int w = client.right, h = client.bottom;
+  // Regions are painted anew where they land: Wine copies a moved window's old pixels,
+  // which left parts of the former layout showing.
   const auto place = [](HWND window, int x, int y, int width, int height) {
-    SetWindowPos(window, nullptr, x, y, std::max(0, width), std::max(0, height), SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window, nullptr, x, y, std::max(0, width), std::max(0, height),
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
   };
   place(Window(Control::pnlControlPanel), 0, 0, w, controlPanelHeight_);
   place(panel1_, 0, controlPanelHeight_, w, 1);
@@ -231,12 +234,13 @@ LRESULT Win32MainWindow::ListCustomDraw(NMLVCUSTOMDRAW& draw) {
     case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW;
     case CDDS_ITEMPREPAINT: return CDRF_NOTIFYSUBITEMDRAW;
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
-      // The address cells take the brush colour that the logic picks for the row.
+      // The address cells take the brush colour that the logic picks for the row; a
+      // selected row keeps the selection's colour.
+      const int row = static_cast<int>(draw.nmcd.dwItemSpec);
+      if (SendMessageW(draw.nmcd.hdr.hwndFrom, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED))
+        return CDRF_DODEFAULT;
       TColor color = clWhite;
-      if (draw.iSubItem > 0 && OnListRowColor) {
-        const int row = static_cast<int>(draw.nmcd.dwItemSpec);
-        Guard([&] { color = OnListRowColor(row); });
-      }
+      if (draw.iSubItem > 0 && OnListRowColor) Guard([&] { color = OnListRowColor(row); });
       draw.clrTextBk = Rgb(color);
       return CDRF_NEWFONT;
     }
