@@ -231,8 +231,7 @@ void UpdateWizard::DestroyControls() {
 void UpdateWizard::Command(int id) {
   if (id == kCancelId) {
     Reject();
-  } else if (id == kActionId && IsWindowVisible(action_)) {
-    // Enter reaches here too, also while the action button is hidden: then nothing happens.
+  } else if (id == kActionId && IsWindowVisible(action_)) {  // Enter comes here also while it is hidden
     if (stage_ == Stage::Offered || (stage_ == Stage::Failed && job_->update.manifest()))
       StartDownload();
     else if (stage_ == Stage::CheckFailed || stage_ == Stage::Failed)

@@ -100,6 +100,7 @@ TEST_F(UpdateWizardTest, InstallsTheOfferedUpdate) {
   ASSERT_TRUE(GetObjectW(picture, sizeof side, &side));
   EXPECT_EQ(side.bmWidth, 116);
   EXPECT_EQ(side.bmHeight, 201);
+  EXPECT_EQ(side.bmBitsPixel, 24);
 
   ASSERT_TRUE(WaitFor(*wizard, {Stage::Offered})) << wizard->message();
   EXPECT_NE(wizard->message().find("1.0.0.4"), std::string::npos) << wizard->message();
