@@ -15,7 +15,7 @@
 #include "viewer/update_check.h"
 #include "win/update/program_start.h"
 #include "win/update/side_picture.h"
-#include "win/update/update_texts.h"
+#include "update/wizard_texts.h"
 
 namespace pavorik {
 namespace {
