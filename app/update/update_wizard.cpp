@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/qt_text.h"
+#include "update/wizard_texts.h"
 #include "viewer/update_check.h"
 
 namespace pavorik {
@@ -41,16 +42,6 @@ struct UpdateWizard::Job {
   TWebUpdate update;  // used by one step at a time
 };
 
-namespace {
-
-QString Size(std::uint64_t bytes) {
-  if (bytes < 10 * 1024) return QObject::tr("%1 bytes").arg(bytes);
-  if (bytes < 10 * 1024 * 1024) return QObject::tr("%1 KiB").arg(bytes / 1024);
-  return QObject::tr("%1 MiB").arg(bytes / (1024 * 1024));
-}
-
-}  // namespace
-
 UpdateWizard::UpdateWizard(UpdateSettings settings, std::filesystem::path programFolder, QWidget* parent)
     : QDialog(parent),
       settings_(std::move(settings)),
@@ -69,7 +60,7 @@ UpdateWizard::UpdateWizard(UpdateSettings settings, std::filesystem::path progra
     return true;
   };
 
-  setWindowTitle(tr("Pavorik - web update"));
+  setWindowTitle(Q(kWizardCaption));
   setModal(true);
   QFont font(QStringLiteral("Tahoma"));
   font.setPixelSize(11);
@@ -81,7 +72,7 @@ UpdateWizard::UpdateWizard(UpdateSettings settings, std::filesystem::path progra
   side->setFixedSize(116, 201);
   side->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
-  auto* title = new QLabel(tr("Pavorik update"), this);
+  auto* title = new QLabel(Q(kWizardTitle), this);
   QFont bold = font;
   bold.setBold(true);
   bold.setPixelSize(14);
@@ -95,7 +86,7 @@ UpdateWizard::UpdateWizard(UpdateSettings settings, std::filesystem::path progra
   progress_->setRange(0, 1000);
   progress_->setVisible(false);
   action_ = new QPushButton(this);
-  cancel_ = new QPushButton(tr("Cancel"), this);
+  cancel_ = new QPushButton(Q(kCancelText), this);
   connect(action_, &QPushButton::clicked, this, &UpdateWizard::OnAction);
   connect(cancel_, &QPushButton::clicked, this, &UpdateWizard::reject);
 
@@ -151,14 +142,14 @@ void UpdateWizard::Show(Stage stage, const QString& text) {
   const bool working = stage == Stage::Checking || stage == Stage::Downloading || stage == Stage::Installing;
   progress_->setVisible(stage == Stage::Downloading || stage == Stage::Installing);
   switch (stage) {
-    case Stage::Offered: action_->setText(tr("Download and install")); break;
-    case Stage::CheckFailed: action_->setText(tr("Check again")); break;
-    case Stage::Failed: action_->setText(tr("Try again")); break;
+    case Stage::Offered: action_->setText(Q(kActionDownload)); break;
+    case Stage::CheckFailed: action_->setText(Q(kActionCheckAgain)); break;
+    case Stage::Failed: action_->setText(Q(kActionTryAgain)); break;
     default: break;
   }
   action_->setVisible(stage == Stage::Offered || stage == Stage::CheckFailed || stage == Stage::Failed);
   action_->setDefault(action_->isVisible());
-  cancel_->setText(working ? tr("Cancel") : tr("Close"));
+  cancel_->setText(Q(working ? kCancelText : kCloseText));
   cancel_->setEnabled(stage != Stage::Installing);
 }
 
@@ -170,9 +161,9 @@ void UpdateWizard::OnAction() {
 }
 
 void UpdateWizard::StartCheck() {
-  Show(Stage::Checking, tr("Checking whether a new version of Pavorik is available..."));
+  Show(Stage::Checking, Q(kCheckingText));
   job_->cancel = false;
-  const QString running = Q(VersionText(settings_.runningVersion));
+  const std::string running = VersionText(settings_.runningVersion);
   try {
     std::thread([job = job_, running] {
       const bool newer = job->update.NewVersionAvailable();
@@ -186,25 +177,20 @@ void UpdateWizard::StartCheck() {
       }
       job->Deliver([=](UpdateWizard& w) {
         if (newer)
-          w.Show(Stage::Offered, tr("Version %1 of Pavorik is available (you have %2).\n\n"
-                                    "%3 file(s), %4 in all, will be downloaded and checked before they "
-                                    "replace the program's files. Pavorik restarts afterwards.")
-                                     .arg(Q(version), running)
-                                     .arg(files)
-                                     .arg(Size(bytes)));
+          w.Show(Stage::Offered, Q(OfferedText(version, running, files, bytes)));
         else if (!version.empty())
-          w.Show(Stage::Current, tr("This is the current version of Pavorik (%1).\nNo update is needed.").arg(running));
+          w.Show(Stage::Current, Q(CurrentText(running)));
         else
-          w.Show(Stage::CheckFailed, tr("The update check failed.\n\n%1").arg(Q(error)));
+          w.Show(Stage::CheckFailed, Q(CheckFailedText(error)));
       });
     }).detach();
   } catch (const std::system_error&) {
-    Show(Stage::CheckFailed, tr("The update check could not be started."));
+    Show(Stage::CheckFailed, Q(kCheckNotStartedText));
   }
 }
 
 void UpdateWizard::StartDownload() {
-  Show(Stage::Downloading, tr("Downloading the update..."));
+  Show(Stage::Downloading, Q(kDownloadingText));
   progress_->setValue(0);
   job_->cancel = false;
   try {
@@ -224,27 +210,27 @@ void UpdateWizard::StartDownload() {
         const bool cancelled = job->cancel;
         job->Deliver([=](UpdateWizard& w) {
           if (cancelled)
-            w.Show(Stage::Offered, tr("The download was cancelled. Nothing was changed."));
+            w.Show(Stage::Offered, Q(kDownloadCancelledText));
           else
-            w.Show(Stage::Failed, tr("The update could not be downloaded. Nothing was changed.\n\n%1").arg(Q(error)));
+            w.Show(Stage::Failed, Q(DownloadFailedText(error)));
         });
         return;
       }
-      job->Deliver([](UpdateWizard& w) { w.Show(Stage::Installing, tr("Installing the update...")); });
+      job->Deliver([](UpdateWizard& w) { w.Show(Stage::Installing, Q(kInstallingText)); });
       const bool installed = job->update.InstallUpdate();
       const std::string error = job->update.LastError();
       const std::string version = job->update.NewVersionInfo();
       job->Deliver([=](UpdateWizard& w) {
         if (!installed) {
-          w.Show(Stage::Failed, tr("The update could not be installed.\n\n%1").arg(Q(error)));
+          w.Show(Stage::Failed, Q(InstallFailedText(error)));
           return;
         }
-        w.Show(Stage::Done, tr("Version %1 was installed. Pavorik restarts now.").arg(Q(version)));
+        w.Show(Stage::Done, Q(InstalledText(version)));
         w.Restart();
       });
     }).detach();
   } catch (const std::system_error&) {
-    Show(Stage::Failed, tr("The download could not be started."));
+    Show(Stage::Failed, Q(kDownloadNotStartedText));
   }
 }
 

@@ -45,7 +45,7 @@ HBITMAP LoadWizardSidePicture() {
       FAILED(stream.p->InitializeFromMemory(const_cast<BYTE*>(bytes), size)) ||
       FAILED(factory->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand, &decoder.p)) ||
       FAILED(decoder.p->GetFrame(0, &frame.p)) || FAILED(factory->CreateFormatConverter(&converter.p)) ||
-      FAILED(converter.p->Initialize(frame.p, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0,
+      FAILED(converter.p->Initialize(frame.p, GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone, nullptr, 0,
                                      WICBitmapPaletteTypeCustom)) ||
       FAILED(converter.p->GetSize(&width, &height)))
     return nullptr;
@@ -55,12 +55,12 @@ HBITMAP LoadWizardSidePicture() {
   info.bmiHeader.biWidth = static_cast<LONG>(width);
   info.bmiHeader.biHeight = -static_cast<LONG>(height);  // top-down, as WIC writes rows
   info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   void* pixels = nullptr;
   const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
   if (!bitmap) return nullptr;
-  const UINT stride = width * 4;
+  const UINT stride = (width * 3 + 3) & ~3u;  // a DIB's rows are whole 32-bit words
   if (FAILED(converter.p->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(pixels)))) {
     DeleteObject(bitmap);
     return nullptr;

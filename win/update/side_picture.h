@@ -5,8 +5,9 @@
 
 namespace pavorik {
 
-// A bitmap of the picture (32 bits per pixel, no alpha) that the caller deletes; nullptr when the program
-// carries no such resource or it cannot be decoded.
+// A 24-bit bitmap of the picture, which the caller deletes (a static control shows it without
+// taking it over, as it has no alpha); nullptr when the program carries no such resource or it
+// cannot be decoded.
 HBITMAP LoadWizardSidePicture();
 
 }  // namespace pavorik

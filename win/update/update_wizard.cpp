@@ -15,7 +15,7 @@
 #include "viewer/update_check.h"
 #include "win/update/program_start.h"
 #include "win/update/side_picture.h"
-#include "win/update/update_texts.h"
+#include "update/wizard_texts.h"
 
 namespace pavorik {
 namespace {
@@ -231,8 +231,7 @@ void UpdateWizard::DestroyControls() {
 void UpdateWizard::Command(int id) {
   if (id == kCancelId) {
     Reject();
-  } else if (id == kActionId && IsWindowVisible(action_)) {
-    // Enter reaches here too, also while the action button is hidden: then nothing happens.
+  } else if (id == kActionId && IsWindowVisible(action_)) {  // Enter comes here also while it is hidden
     if (stage_ == Stage::Offered || (stage_ == Stage::Failed && job_->update.manifest()))
       StartDownload();
     else if (stage_ == Stage::CheckFailed || stage_ == Stage::Failed)

@@ -100,6 +100,7 @@ TEST_F(UpdateWizardTest, InstallsTheOfferedUpdate) {
   ASSERT_TRUE(GetObjectW(picture, sizeof side, &side));
   EXPECT_EQ(side.bmWidth, 116);
   EXPECT_EQ(side.bmHeight, 201);
+  EXPECT_EQ(side.bmBitsPixel, 24);
 
   ASSERT_TRUE(WaitFor(*wizard, {Stage::Offered})) << wizard->message();
   EXPECT_NE(wizard->message().find("1.0.0.4"), std::string::npos) << wizard->message();
@@ -213,6 +214,42 @@ TEST_F(UpdateWizardTest, RefusesATamperedFile) {
   EXPECT_EQ(testing::ReadFile(folder / "pavorik.exe"), "old program");
   EXPECT_EQ(FilesInProgramFolder(), 1u);
   EXPECT_EQ(restarts, 0);
+}
+
+// The default restart starts the running program file again (this test program, which
+// GTEST_FILTER tells to run one quick test) and closes the main window as the user would.
+TEST_F(UpdateWizardTest, RestartStartsTheProgramAgainAndClosesTheMainWindow) {
+  ASSERT_EQ(server.StartError(), "");
+  Offer("1.0.0.4", {{"pavorik.exe", "new program", 0755}});
+  static int closes;
+  closes = 0;
+  WNDCLASSW mainClass{};
+  mainClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (message == WM_CLOSE) {
+      ++closes;
+      return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  };
+  mainClass.hInstance = GetModuleHandleW(nullptr);
+  mainClass.lpszClassName = L"PavorikTestMainWindow";
+  RegisterClassW(&mainClass);
+  const HWND main = CreateWindowExW(0, mainClass.lpszClassName, L"Form1", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                    nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(main, nullptr);
+  SetEnvironmentVariableW(L"GTEST_FILTER", L"QuoteCommandLineArgument.*");
+
+  UpdateWizard wizard(settings, folder);
+  ASSERT_TRUE(wizard.Open(main));
+  ASSERT_TRUE(WaitFor(wizard, {Stage::Offered})) << wizard.message();
+  Click(wizard, UpdateWizard::kActionId);
+  ASSERT_TRUE(WaitFor(wizard, {Stage::Done, Stage::Failed}));
+  EXPECT_EQ(wizard.stage(), Stage::Done) << wizard.message();
+  EXPECT_EQ(wizard.result(), IDOK) << wizard.message();
+  EXPECT_TRUE(PumpUntil(nullptr, [] { return closes == 1; }));
+
+  SetEnvironmentVariableW(L"GTEST_FILTER", nullptr);
+  DestroyWindow(main);
 }
 
 // Escape during the check closes the modal dialog without waiting for the check; its late

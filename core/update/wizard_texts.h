@@ -1,5 +1,5 @@
 #pragma once
-// The update wizard's words, the same as the Linux window's wizard shows.
+// The update wizard's words, shared by the Qt and the Win32 wizard.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "win/update/update_texts.h"
+#include "update/wizard_texts.h"
 
 namespace pavorik {
 
