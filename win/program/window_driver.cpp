@@ -28,16 +28,6 @@ void DoubleClickListRow(HWND list, int row) {
 
 int ListRowCount(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
 
-std::string ListCellText(HWND list, int row, int column) {
-  wchar_t text[256] = {};
-  LVITEMW item{};
-  item.iSubItem = column;
-  item.pszText = text;
-  item.cchTextMax = static_cast<int>(std::size(text));
-  SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-  return Utf8FromWide(text);
-}
-
 void SetControlText(HWND control, const std::string& text) { SetWindowTextW(control, WideFromUtf8(text).c_str()); }
 
 bool SaveWindowPicture(HWND window, const std::filesystem::path& file) {

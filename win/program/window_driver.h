@@ -14,7 +14,6 @@ void PressButton(HWND button);
 // A row of a report list view selected and double clicked at its middle.
 void DoubleClickListRow(HWND list, int row);
 int ListRowCount(HWND list);
-std::string ListCellText(HWND list, int row, int column);
 void SetControlText(HWND control, const std::string& text);
 // What the screen shows of the window, as a 24-bit BMP file.
 bool SaveWindowPicture(HWND window, const std::filesystem::path& file);
