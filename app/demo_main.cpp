@@ -117,13 +117,7 @@ int main(int argc, char** argv) {
   const char* logCommands = std::getenv("PAVORIK_DEMO_LOG");
   cameraConfig.logCommands = logCommands && *logCommands;
   DemoCameras cameras(cameraConfig);
-  std::string error;
-  if (cameras.Start(error)) {
-    std::fprintf(stderr, "pavorik-demo: simulated cameras on 127.0.0.10 and 127.0.0.11; press START\n");
-  } else {
-    std::fprintf(stderr, "pavorik-demo: the simulated cameras could not start (%s); the window opens without them\n",
-                 error.c_str());
-  }
+  StartDemoCamerasAndTell(cameras);
 
   ProgramConfig config;
   config.adapters = std::make_shared<FixedAdapterSource>(DemoAdapters());

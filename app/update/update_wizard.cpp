@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/qt_text.h"
+#include "update/wizard_check.h"
 #include "update/wizard_texts.h"
 #include "viewer/update_check.h"
 
@@ -166,22 +167,13 @@ void UpdateWizard::StartCheck() {
   const std::string running = VersionText(settings_.runningVersion);
   try {
     std::thread([job = job_, running] {
-      const bool newer = job->update.NewVersionAvailable();
-      const std::string version = job->update.NewVersionInfo();
-      const std::string error = job->update.LastError();
-      std::uint64_t bytes = 0;
-      std::size_t files = 0;
-      if (const auto& m = job->update.manifest()) {
-        files = m->files.size();
-        for (const auto& f : m->files) bytes += f.size;
-      }
-      job->Deliver([=](UpdateWizard& w) {
-        if (newer)
-          w.Show(Stage::Offered, Q(OfferedText(version, running, files, bytes)));
-        else if (!version.empty())
-          w.Show(Stage::Current, Q(CurrentText(running)));
-        else
-          w.Show(Stage::CheckFailed, Q(CheckFailedText(error)));
+      WizardCheckOutcome outcome = CheckForWizard(job->update, running);
+      job->Deliver([outcome = std::move(outcome)](UpdateWizard& w) {
+        switch (outcome.kind) {
+          case WizardCheckOutcome::Kind::Offered: w.Show(Stage::Offered, Q(outcome.text)); break;
+          case WizardCheckOutcome::Kind::Current: w.Show(Stage::Current, Q(outcome.text)); break;
+          case WizardCheckOutcome::Kind::Failed: w.Show(Stage::CheckFailed, Q(outcome.text)); break;
+        }
       });
     }).detach();
   } catch (const std::system_error&) {

@@ -51,4 +51,14 @@ void DemoCameras::Stop() {
 
 std::vector<std::string> DemoCameras::Log() const { return log_->Lines(); }
 
+void StartDemoCamerasAndTell(DemoCameras& cameras) {
+  std::string error;
+  if (cameras.Start(error)) {
+    std::fprintf(stderr, "pavorik-demo: simulated cameras on 127.0.0.10 and 127.0.0.11; press START\n");
+  } else {
+    std::fprintf(stderr, "pavorik-demo: the simulated cameras could not start (%s); the window opens without them\n",
+                 error.c_str());
+  }
+}
+
 }  // namespace pavorik

@@ -46,4 +46,8 @@ class DemoCameras {
   std::unique_ptr<camsim::Simulator> simulator_;
 };
 
+// Starts the cameras and tells on standard error whether they run; the demo's window
+// opens either way.
+void StartDemoCamerasAndTell(DemoCameras& cameras);
+
 }  // namespace pavorik

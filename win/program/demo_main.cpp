@@ -6,7 +6,6 @@
 // PAVORIK_DEMO_SCREENSHOTS=<folder> makes the demo drive itself and save three pictures
 // of its window there (stopped, running with live frames, restart countdown), then close.
 // PAVORIK_DEMO_LOG=1 prints every datagram the cameras get to standard error.
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -36,13 +35,7 @@ int main(int argc, char** argv) {
   DemoCameraConfig cameraConfig;
   cameraConfig.logCommands = !Environment(L"PAVORIK_DEMO_LOG").empty();
   DemoCameras cameras(cameraConfig);
-  std::string error;
-  if (cameras.Start(error)) {
-    std::fprintf(stderr, "pavorik-demo: simulated cameras on 127.0.0.10 and 127.0.0.11; press START\n");
-  } else {
-    std::fprintf(stderr, "pavorik-demo: the simulated cameras could not start (%s); the window opens without them\n",
-                 error.c_str());
-  }
+  StartDemoCamerasAndTell(cameras);
 
   ProgramConfig config;
   config.adapters = std::make_shared<FixedAdapterSource>(DemoAdapters());

@@ -15,6 +15,7 @@
 #include "viewer/update_check.h"
 #include "win/update/program_start.h"
 #include "win/update/side_picture.h"
+#include "update/wizard_check.h"
 #include "update/wizard_texts.h"
 
 namespace pavorik {
@@ -294,22 +295,13 @@ void UpdateWizard::StartCheck() {
   const std::string running = VersionText(settings_.runningVersion);
   try {
     std::thread([job = job_, running] {
-      const bool newer = job->update.NewVersionAvailable();
-      const std::string version = job->update.NewVersionInfo();
-      const std::string error = job->update.LastError();
-      std::uint64_t bytes = 0;
-      std::size_t files = 0;
-      if (const auto& m = job->update.manifest()) {
-        files = m->files.size();
-        for (const auto& f : m->files) bytes += f.size;
-      }
-      job->Deliver([=](UpdateWizard& w) {
-        if (newer)
-          w.Show(Stage::Offered, OfferedText(version, running, files, bytes));
-        else if (!version.empty())
-          w.Show(Stage::Current, CurrentText(running));
-        else
-          w.Show(Stage::CheckFailed, CheckFailedText(error));
+      WizardCheckOutcome outcome = CheckForWizard(job->update, running);
+      job->Deliver([outcome = std::move(outcome)](UpdateWizard& w) {
+        switch (outcome.kind) {
+          case WizardCheckOutcome::Kind::Offered: w.Show(Stage::Offered, outcome.text); break;
+          case WizardCheckOutcome::Kind::Current: w.Show(Stage::Current, outcome.text); break;
+          case WizardCheckOutcome::Kind::Failed: w.Show(Stage::CheckFailed, outcome.text); break;
+        }
       });
     }).detach();
   } catch (const std::system_error&) {
