@@ -129,6 +129,7 @@ void StatusBar::changeEvent(QEvent* event) {
 
 void StatusBar::ForgetMeasures() {
   for (Panel& panel : panels_) panel.measured = false;
+  fonts_.clear();
 }
 
 void StatusBar::paintEvent(QPaintEvent* event) {
@@ -143,17 +144,24 @@ void StatusBar::paintEvent(QPaintEvent* event) {
   }
 }
 
+const QFont& StatusBar::RunFont(const MarkupRun& run, int height) {
+  const FontKey key{run.face, run.pointSize, run.bold, height};
+  if (const auto known = fonts_.find(key); known != fonts_.end()) return known->second;
+  QFont font = this->font();
+  if (!run.face.empty()) font.setFamilies({Q(run.face), this->font().family()});
+  if (run.pointSize) font.setPointSize(*run.pointSize);
+  if (run.bold) font.setBold(true);
+  // Large sizes shrink until a line fits the bar's height, descenders included.
+  while (QFontMetrics(font).height() > height && QFontInfo(font).pixelSize() > 6)
+    font.setPixelSize(QFontInfo(font).pixelSize() - 1);
+  return fonts_.emplace(key, font).first->second;
+}
+
 void StatusBar::Measure(Panel& panel, int height) {
   panel.pieces.clear();
   for (const MarkupRun& run : panel.runs) {
     Piece piece;
-    piece.font = font();
-    if (!run.face.empty()) piece.font.setFamilies({Q(run.face), font().family()});
-    if (run.pointSize) piece.font.setPointSize(*run.pointSize);
-    if (run.bold) piece.font.setBold(true);
-    // Large sizes shrink until a line fits the bar's height, descenders included.
-    while (QFontMetrics(piece.font).height() > height && QFontInfo(piece.font).pixelSize() > 6)
-      piece.font.setPixelSize(QFontInfo(piece.font).pixelSize() - 1);
+    piece.font = RunFont(run, height);
     if (run.color) piece.color = QColor::fromRgb(*run.color);
     piece.text = Q(run.text);
     piece.blink = run.blink;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,12 +86,24 @@ class StatusBar : public QWidget {
   void Parse(Panel& panel);
   static bool Blinks(const Panel& panel);
   void Measure(Panel& panel, int height);
+  // The font a run is drawn in: the bar's font with the run's face, size and weight,
+  // shrunk to fit the height. Looked up once per kind of run, as the frame handler's
+  // texts change for every frame but their fonts do not.
+  const QFont& RunFont(const MarkupRun& run, int height);
   void ForgetMeasures();
   void PaintPanel(QPainter& painter, int index);
   void UpdateBlinkTimer();
 
   std::array<int, kPanels> widths_{180, 100, 150, 50};
   std::array<Panel, kPanels> panels_;
+  struct FontKey {
+    std::string face;
+    std::optional<int> pointSize;
+    bool bold;
+    int height;
+    auto operator<=>(const FontKey&) const = default;
+  };
+  std::map<FontKey, QFont> fonts_;
   int pressed_ = -1;
   bool blink_shown_ = true;
   QTimer blink_timer_;

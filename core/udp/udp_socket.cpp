@@ -22,18 +22,32 @@ UdpSocket::UdpSocket() { buffer_.reserve(kMaxDatagram); }
 
 UdpSocket::~UdpSocket() { CloseSocket(); }
 
-bool UdpSocket::Fail(int error) { return FailText(error, ErrorText(error)); }
+bool UdpSocket::Fail(int error) {
+  last_error_ = error;
+  last_error_desc_due_ = true;
+  return false;
+}
 
 bool UdpSocket::FailText(int error, std::string text) {
   last_error_ = error;
   last_error_desc_ = std::move(text);
+  last_error_desc_due_ = false;
   return false;
 }
 
 bool UdpSocket::Succeed() {
   last_error_ = 0;
   last_error_desc_.clear();
+  last_error_desc_due_ = false;
   return true;
+}
+
+const std::string& UdpSocket::LastErrorDesc() const {
+  if (last_error_desc_due_) {
+    last_error_desc_ = ErrorText(last_error_);
+    last_error_desc_due_ = false;
+  }
+  return last_error_desc_;
 }
 
 bool UdpSocket::Resolve(const std::string& address, const std::string& port, sockaddr_in& out, int& error,

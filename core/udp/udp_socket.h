@@ -82,7 +82,7 @@ class UdpSocket {
   bool SendString(std::string_view data) { return SendBuffer(data.data(), data.size()); }
 
   int LastError() const { return last_error_; }
-  const std::string& LastErrorDesc() const { return last_error_desc_; }
+  const std::string& LastErrorDesc() const;
 
  private:
   bool Fail(int error);
@@ -115,7 +115,10 @@ class UdpSocket {
   sockaddr_in destination_{};
   bool has_destination_ = false;
   int last_error_ = 0;
-  std::string last_error_desc_;
+  // Written when first asked for: a receive thread's waits end in a time-out after
+  // nearly every frame, and nobody reads those texts.
+  mutable std::string last_error_desc_;
+  mutable bool last_error_desc_due_ = false;
 };
 
 }  // namespace pavorik

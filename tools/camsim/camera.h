@@ -59,6 +59,9 @@ class Camera {
   bool Poll();
   // How long until Poll has something to do; zero when a frame is due now.
   std::chrono::milliseconds TimeUntilWork() const;
+  // Nothing to do until a command arrives: no viewer to stream to (or the frame limit
+  // reached) and no restart under way, so the clock cannot give it work.
+  bool WaitsForCommand() const { return !restart_until_ && (viewers_.empty() || Done()); }
 
   bool Done() const { return config_.frame_limit > 0 && frames_ >= config_.frame_limit; }
   bool Restarting() const;

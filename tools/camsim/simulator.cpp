@@ -17,8 +17,11 @@ class SocketTransport final : public Transport {
   UdpSocket& socket_;
 };
 
-// Longest wait for a command, so that a stop or a moved test clock is seen soon.
-constexpr int kMaxWaitMs = 20;
+// Longest wait while the clock decides the camera's next step, so that a moved test
+// clock is seen soon.
+constexpr int kMaxTimedWaitMs = 20;
+// Longest wait while only a command can give the camera work; a stop ends it at once.
+constexpr int kCommandWaitMs = 1000;
 
 }  // namespace
 
@@ -67,6 +70,7 @@ bool Simulator::Start(std::string& error) {
   }
   units_ = std::move(units);
   stop_ = false;
+  stop_event_.Clear();
   for (auto& unit : units_) {
     log_.Event(unit->camera->Config().address, "listening on port " + std::to_string(config_.command_port) +
                                                    ", frames to port " + std::to_string(config_.camera.video_port));
@@ -79,8 +83,13 @@ void Simulator::Run(Unit& unit) {
   std::string datagram;
   datagram.reserve(UdpSocket::kMaxDatagram);
   Camera& camera = *unit.camera;
+  unit.socket.SetWakeEvent(&stop_event_);
   while (!stop_.load(std::memory_order_relaxed)) {
-    const auto wait = std::clamp<long long>(camera.TimeUntilWork().count(), 0, kMaxWaitMs);
+    // An idle camera sleeps until a command or the stop: waking every few
+    // milliseconds would cost the demo's idle window CPU for nothing.
+    const auto wait = camera.WaitsForCommand()
+                          ? kCommandWaitMs
+                          : std::clamp<long long>(camera.TimeUntilWork().count(), 0, kMaxTimedWaitMs);
     if (unit.socket.CanRead(static_cast<int>(wait)) && unit.socket.RecvPacketInto(datagram, 0)) {
       camera.Receive(datagram, unit.socket.GetRemoteSinIP(), unit.socket.GetRemoteSinPort());
     }
@@ -91,6 +100,7 @@ void Simulator::Run(Unit& unit) {
 
 void Simulator::Stop() {
   stop_ = true;
+  stop_event_.Set();
   for (auto& unit : units_) {
     if (unit->thread.joinable()) unit->thread.join();
   }

@@ -12,6 +12,7 @@
 #include "camsim/command_log.h"
 #include "platform/clock.h"
 #include "udp/udp_socket.h"
+#include "udp/wake_event.h"
 
 namespace pavorik::camsim {
 
@@ -45,6 +46,7 @@ class Simulator {
   CommandLog& log_;
   std::vector<std::unique_ptr<Unit>> units_;
   std::atomic<bool> stop_{false};
+  WakeEvent stop_event_;  // ends the cameras' waits when they are stopped
 };
 
 }  // namespace pavorik::camsim
