@@ -1,7 +1,9 @@
 #include "app/picture_view.h"
 
+#include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace pavorik {
 
@@ -40,6 +42,66 @@ void PictureView::paintEvent(QPaintEvent* event) {
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   const QRect r = event->rect();
   painter.drawImage(r, image_, r);
+}
+
+void PictureView::Show(const QRegion& region) {
+  if (!tried_presenter_) {
+    tried_presenter_ = true;
+    presenter_ = X11PicturePresenter::Create();
+  }
+  QRegion rest = region;
+  const QWindow* handle = window()->windowHandle();
+  if (presenter_ && !image_.isNull() && isVisible() && handle && handle->isExposed()) {
+    WatchAncestors();
+    const QRegion direct = region & Uncovered();
+    if (!direct.isEmpty() && presenter_->Put(static_cast<std::uint32_t>(window()->internalWinId()),
+                                             mapTo(window(), QPoint(0, 0)), image_, direct)) {
+      rest -= direct;
+      pacer_.Painted();
+    }
+  }
+  if (!rest.isEmpty()) update(rest);
+}
+
+QRegion PictureView::Uncovered() const {
+  if (internalWinId() != 0 || devicePixelRatioF() != 1.0 || window()->internalWinId() == 0) return {};
+  QRegion visible(rect());
+  QPoint offset(0, 0);  // from this widget's coordinates to w's parent's
+  for (const QWidget* w = this; !w->isWindow(); w = w->parentWidget()) {
+    const QWidget* parent = w->parentWidget();
+    // A native ancestor is a window of its own, which the put does not aim at.
+    if (!parent->isWindow() && parent->internalWinId() != 0) return {};
+    offset += w->pos();
+    QRegion clip(parent->rect());
+    // Children later in the list lie over the earlier ones.
+    bool over = false;
+    for (const QObject* child : parent->children()) {
+      if (child == w) {
+        over = true;
+        continue;
+      }
+      const auto* sibling = qobject_cast<const QWidget*>(child);
+      if (over && sibling && !sibling->isWindow() && sibling->isVisible()) clip -= sibling->geometry();
+    }
+    visible &= clip.translated(-offset);
+  }
+  return visible;
+}
+
+void PictureView::WatchAncestors() {
+  if (watching_) return;
+  watching_ = true;
+  for (QWidget* w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget()) w->installEventFilter(this);
+  if (QWindow* handle = window()->windowHandle()) handle->installEventFilter(this);
+}
+
+bool PictureView::eventFilter(QObject* watched, QEvent* event) {
+  // Qt shows exposed and moved parts from its backing store without asking this
+  // widget; where frames were put straight to the screen, the store holds an older
+  // picture, so it is repainted first.
+  const QEvent::Type type = event->type();
+  if (!image_.isNull() && (type == QEvent::Expose || type == QEvent::Move || type == QEvent::Show)) update();
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace pavorik

@@ -1,11 +1,16 @@
 #pragma once
 // imgCam: shows a decoded picture straight from its owner's buffer. The BGRX rows are
-// wrapped in a QImage without copying; Qt's backing store does the double buffering.
+// wrapped in a QImage without copying. On X11 a new frame goes from the buffer to the
+// screen through shared memory wherever no other widget lies over it; the rest, and
+// anything Qt repaints itself (exposure, moves, what lies over it), is painted through
+// Qt's backing store as any widget.
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "app/repaint_pacer.h"
+#include "app/x11_picture_presenter.h"
 #include "viewer/view.h"
 
 namespace pavorik {
@@ -25,10 +30,25 @@ class PictureView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Brings region of the picture to the screen: put straight where nothing covers it,
+  // through Qt elsewhere.
+  void Show(const QRegion& region);
+  // The part of the widget that is on screen with no other widget over it, in its own
+  // coordinates, or nothing when a native ancestor or a scaled screen is in the way.
+  QRegion Uncovered() const;
+  // Watches the window and the ancestors, whose moves and exposures Qt answers from
+  // the backing store, which direct puts leave behind.
+  void WatchAncestors();
+
   QImage image_;
-  RepaintPacer pacer_{this};  // frames faster than the screen are painted at its pace
+  std::unique_ptr<X11PicturePresenter> presenter_;
+  bool tried_presenter_ = false;
+  bool watching_ = false;
+  // Frames faster than the screen are shown at its pace.
+  RepaintPacer pacer_{this, [this](const QRegion& region) { Show(region); }};
 };
 
 }  // namespace pavorik

@@ -10,12 +10,16 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace pavorik {
 
 class RepaintPacer {
  public:
-  explicit RepaintPacer(QWidget* widget) : widget_(widget) {
+  // show: how a region is brought to the screen; by default the widget's update.
+  explicit RepaintPacer(QWidget* widget, std::function<void(const QRegion&)> show = {})
+      : widget_(widget), show_(std::move(show)) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, widget_, [this] { Flush(); });
@@ -32,13 +36,16 @@ class RepaintPacer {
     else
       timer_.start(static_cast<int>(interval - since));
   }
-  // From the widget's paintEvent.
+  // From the widget's paintEvent, and after any other way of showing it.
   void Painted() { last_.restart(); }
 
  private:
   void Flush() {
-    widget_->update(pending_);
-    pending_ = QRegion();
+    const QRegion region = std::exchange(pending_, QRegion());
+    if (show_)
+      show_(region);
+    else
+      widget_->update(region);
   }
   qint64 IntervalMs() const {
     const QScreen* screen = widget_->screen() ? widget_->screen() : QGuiApplication::primaryScreen();
@@ -47,6 +54,7 @@ class RepaintPacer {
   }
 
   QWidget* widget_;
+  std::function<void(const QRegion&)> show_;
   QTimer timer_;
   QElapsedTimer last_;
   QRegion pending_;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "viewer/pixel_memory.h"
+
 namespace pavorik {
 
 // The main window's controls by their design names; each with its caption and role.
@@ -82,7 +84,7 @@ inline constexpr int kMarkIdle = 0, kMarkLive = 1, kMarkLost = 2;
 struct Picture {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> pixels;
+  PixelBuffer pixels;
   int Stride() const { return width * 4; }
 };
 

@@ -141,7 +141,7 @@ TEST_F(Frames, RejectedFrameKeepsThePicture) {
       Frame(good, kCam);
       EXPECT_EQ(view.panels[0], "ESP connected: 192.168.1.30");
       const int shown = view.picturesShown;
-      const std::vector<std::uint8_t> pixels = view.shown->pixels;
+      const PixelBuffer pixels = view.shown->pixels;
       Frame(c.bytes, kCam);
       EXPECT_EQ(view.panels[0], "Frame Error");
       EXPECT_EQ(view.picturesShown, shown);

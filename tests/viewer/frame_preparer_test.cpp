@@ -26,7 +26,7 @@ TEST(FramePreparer, HandsTheDecodedPictureOverAndReusesTheShownBuffer) {
   EXPECT_EQ(shown.width, 64);
   EXPECT_EQ(shown.height, 48);
   const std::uint8_t* firstBuffer = shown.pixels.data();
-  const std::vector<std::uint8_t> firstPixels = shown.pixels;
+  const PixelBuffer firstPixels = shown.pixels;
 
   // The next frame is decoded into another buffer: the shown one stays untouched
   // until the frame after it has been swapped in.
