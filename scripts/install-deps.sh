@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libturbojpeg0-dev zlib1g-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev
-  qt6-base-dev qt6-qpa-plugins
+  qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-shm0-dev
   clang libclang-rt-14-dev
   xvfb xauth iproute2
   locales desktop-file-utils appstream dpkg-dev
