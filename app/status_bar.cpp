@@ -1,12 +1,15 @@
 #include "app/status_bar.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
+
+#include <cmath>
 
 #include "app/qt_text.h"
 
@@ -163,9 +166,11 @@ void StatusBar::Measure(Panel& panel, int height) {
     Piece piece;
     piece.font = RunFont(run, height);
     if (run.color) piece.color = QColor::fromRgb(*run.color);
-    piece.text = Q(run.text);
+    piece.text.setText(Q(run.text));
+    piece.text.setTextFormat(Qt::PlainText);
+    piece.text.prepare(QTransform(), piece.font);
     piece.blink = run.blink;
-    piece.width = QFontMetrics(piece.font).horizontalAdvance(piece.text);
+    piece.width = static_cast<int>(std::ceil(piece.text.size().width()));
     panel.pieces.push_back(std::move(piece));
   }
   panel.measured = true;
@@ -200,7 +205,9 @@ void StatusBar::PaintPanel(QPainter& painter, int index) {
     if (!piece.blink || blink_shown_) {
       painter.setFont(piece.font);
       painter.setPen(piece.color.value_or(text));
-      painter.drawText(QRect(x, r.top(), piece.width + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, piece.text);
+      // Centred on the line as a single line of the font is.
+      const int top = r.top() + (r.height() - QFontMetrics(piece.font).height()) / 2;
+      painter.drawStaticText(x, top, piece.text);
     }
     x += piece.width;
   }

@@ -4,6 +4,7 @@
 // inside <blink>; a panel can be drawn dark or as a push button. A click reports the
 // panel's index. Reached with Tab, the bar takes Space or Enter as a click on its last
 // panel, the one that offers the update.
+#include <QStaticText>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -64,7 +65,7 @@ class StatusBar : public QWidget {
   struct Piece {
     QFont font;
     std::optional<QColor> color;  // none: the panel's text colour
-    QString text;
+    QStaticText text;  // laid out once per text, as it is measured and drawn
     bool blink = false;
     int width = 0;
   };
