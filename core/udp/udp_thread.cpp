@@ -16,8 +16,9 @@ constexpr int kBurstMaxDatagrams = 64;
 constexpr std::chrono::milliseconds kBurstMaxDuration{10};
 // Queued datagrams leave at least this far apart, whatever arrives meanwhile.
 constexpr std::chrono::milliseconds kSendPace{10};
-// The longest idle wait; a datagram, a queued send and a stop each end it at once.
-constexpr int kIdleWaitMs = 1000;
+// The longest idle wait. A datagram, a queued send and a stop each end it at once, so
+// an idle program need not wake at all; the bound is only a backstop.
+constexpr int kIdleWaitMs = 60 * 60 * 1000;
 constexpr int kSuffixReadTimeoutMs = 100;
 constexpr int kSocketTimeoutMs = 20000;
 

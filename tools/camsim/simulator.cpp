@@ -20,8 +20,9 @@ class SocketTransport final : public Transport {
 // Longest wait while the clock decides the camera's next step, so that a moved test
 // clock is seen soon.
 constexpr int kMaxTimedWaitMs = 20;
-// Longest wait while only a command can give the camera work; a stop ends it at once.
-constexpr int kCommandWaitMs = 1000;
+// Longest wait while only a command can give the camera work. A command and a stop
+// each end it at once; the bound is only a backstop.
+constexpr int kCommandWaitMs = 60 * 60 * 1000;
 
 }  // namespace
 
