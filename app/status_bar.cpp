@@ -9,8 +9,6 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 
-#include <cmath>
-
 #include "app/qt_text.h"
 
 namespace pavorik {
@@ -147,7 +145,7 @@ void StatusBar::paintEvent(QPaintEvent* event) {
   }
 }
 
-const QFont& StatusBar::RunFont(const MarkupRun& run, int height) {
+StatusBar::RunFont& StatusBar::FontFor(const MarkupRun& run, int height) {
   const FontKey key{run.face, run.pointSize, run.bold, height};
   if (const auto known = fonts_.find(key); known != fonts_.end()) return known->second;
   QFont font = this->font();
@@ -157,20 +155,32 @@ const QFont& StatusBar::RunFont(const MarkupRun& run, int height) {
   // Large sizes shrink until a line fits the bar's height, descenders included.
   while (QFontMetrics(font).height() > height && QFontInfo(font).pixelSize() > 6)
     font.setPixelSize(QFontInfo(font).pixelSize() - 1);
-  return fonts_.emplace(key, font).first->second;
+  const QFontMetrics metrics(font);
+  return fonts_.emplace(key, RunFont{font, metrics.ascent(), metrics.height(), {}}).first->second;
+}
+
+int StatusBar::Width(RunFont& font, const QString& text) {
+  int width = 0;
+  for (const QChar c : text) {
+    auto known = font.advances.find(c);
+    if (known == font.advances.end()) known = font.advances.insert(c, QFontMetrics(font.font).horizontalAdvance(c));
+    width += *known;
+  }
+  return width;
 }
 
 void StatusBar::Measure(Panel& panel, int height) {
   panel.pieces.clear();
   for (const MarkupRun& run : panel.runs) {
+    RunFont& font = FontFor(run, height);
     Piece piece;
-    piece.font = RunFont(run, height);
+    piece.font = font.font;
     if (run.color) piece.color = QColor::fromRgb(*run.color);
-    piece.text.setText(Q(run.text));
-    piece.text.setTextFormat(Qt::PlainText);
-    piece.text.prepare(QTransform(), piece.font);
+    piece.text = Q(run.text);
     piece.blink = run.blink;
-    piece.width = static_cast<int>(std::ceil(piece.text.size().width()));
+    piece.width = Width(font, piece.text);
+    piece.ascent = font.ascent;
+    piece.lineHeight = font.lineHeight;
     panel.pieces.push_back(std::move(piece));
   }
   panel.measured = true;
@@ -206,8 +216,7 @@ void StatusBar::PaintPanel(QPainter& painter, int index) {
       painter.setFont(piece.font);
       painter.setPen(piece.color.value_or(text));
       // Centred on the line as a single line of the font is.
-      const int top = r.top() + (r.height() - QFontMetrics(piece.font).height()) / 2;
-      painter.drawStaticText(x, top, piece.text);
+      painter.drawText(x, r.top() + (r.height() - piece.lineHeight) / 2 + piece.ascent, piece.text);
     }
     x += piece.width;
   }

@@ -4,7 +4,7 @@
 // inside <blink>; a panel can be drawn dark or as a push button. A click reports the
 // panel's index. Reached with Tab, the bar takes Space or Enter as a click on its last
 // panel, the one that offers the update.
-#include <QStaticText>
+#include <QHash>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -65,9 +65,11 @@ class StatusBar : public QWidget {
   struct Piece {
     QFont font;
     std::optional<QColor> color;  // none: the panel's text colour
-    QStaticText text;  // laid out once per text, as it is measured and drawn
+    QString text;
     bool blink = false;
     int width = 0;
+    int ascent = 0;
+    int lineHeight = 0;
   };
   struct Panel {
     std::string text;
@@ -88,9 +90,18 @@ class StatusBar : public QWidget {
   static bool Blinks(const Panel& panel);
   void Measure(Panel& panel, int height);
   // The font a run is drawn in: the bar's font with the run's face, size and weight,
-  // shrunk to fit the height. Looked up once per kind of run, as the frame handler's
-  // texts change for every frame but their fonts do not.
-  const QFont& RunFont(const MarkupRun& run, int height);
+  // shrunk to fit the height, with its characters' widths. Looked up once per kind of
+  // run, as the frame handler's texts change for every frame but their fonts do not.
+  struct RunFont {
+    QFont font;
+    int ascent = 0;
+    int lineHeight = 0;
+    QHash<QChar, int> advances;
+  };
+  RunFont& FontFor(const MarkupRun& run, int height);
+  // A text's width for centring it, from its characters' widths: shaping it only to
+  // measure it would cost as much as drawing it, once per frame.
+  static int Width(RunFont& font, const QString& text);
   void ForgetMeasures();
   void PaintPanel(QPainter& painter, int index);
   void UpdateBlinkTimer();
@@ -104,7 +115,7 @@ class StatusBar : public QWidget {
     int height;
     auto operator<=>(const FontKey&) const = default;
   };
-  std::map<FontKey, QFont> fonts_;
+  std::map<FontKey, RunFont> fonts_;
   int pressed_ = -1;
   bool blink_shown_ = true;
   QTimer blink_timer_;
