@@ -1,0 +1,45 @@
+#pragma once
+// What the benchmark drivers need of other processes: starting one and talking to it
+// by lines, and reading its CPU time and memory from /proc.
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pavorik::bench {
+
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() { Stop(); }
+
+  // Starts argv[0] (searched in PATH) with the arguments; with talk, its stdin and
+  // stdout are pipes, else both and its stderr go to /dev/null.
+  bool Start(const std::vector<std::string>& argv, bool talk);
+  bool Send(const std::string& line);
+  std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
+  std::optional<std::string> Ask(const std::string& line,
+                                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // QUIT for a child that talks, SIGINT for one that does not; SIGKILL after 5 s.
+  void Stop();
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+  std::string pending_;
+};
+
+// CPU time of every thread of a process, nanoseconds.
+std::int64_t CpuNs(pid_t pid);
+std::int64_t RssKb(pid_t pid);
+// The program's full path when PATH has it, else empty.
+std::string FindProgram(const std::string& name);
+
+}  // namespace pavorik::bench
