@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -317,6 +318,29 @@ class Camera {
   Child child_;
 };
 
+// The camera's command log shows that it streamed to one receiver at a time: no
+// attach while another receiver was attached. Empty when so.
+std::string CheckOneAtATime(const fs::path& log) {
+  std::ifstream in(log);
+  std::string line;
+  std::set<std::string> streaming;
+  int overlaps = 0;
+  const auto address_after = [&line](const std::string& marker) {
+    const std::size_t at = line.find(marker) + marker.size();
+    return line.substr(at, line.find_first_of(": \r", at) - at);
+  };
+  while (std::getline(in, line)) {
+    if (line.find("-> attached: streaming to ") != std::string::npos) {
+      streaming.insert(address_after("-> attached: streaming to "));
+      if (streaming.size() > 1) ++overlaps;
+    } else if (line.find("-> detached: stopped streaming to ") != std::string::npos) {
+      streaming.erase(address_after("-> detached: stopped streaming to "));
+    }
+  }
+  if (overlaps == 0) return {};
+  return log.string() + ": " + std::to_string(overlaps) + " attaches while another receiver was attached";
+}
+
 // ---- the table ---------------------------------------------------------------------------
 
 struct Cell {
@@ -474,7 +498,8 @@ int Drive(const Options& o) {
     std::map<int, std::vector<Cell>> cells;
     for (const int rate : o.rates) {
       Camera camera;
-      if (!camera.Start(camsim, set, rate, work.path() / "camsim.log", error)) {
+      const fs::path log = work.path() / ("camsim-" + std::to_string(s) + "-" + std::to_string(rate) + ".log");
+      if (!camera.Start(camsim, set, rate, log, error)) {
         std::cerr << "display_bench: " << error << std::endl;
         return 1;
       }
@@ -517,6 +542,8 @@ int Drive(const Options& o) {
         }
       }
       camera.Stop();
+      if (const std::string wrong = CheckOneAtATime(log); !wrong.empty())
+        std::cout << "warning: the camera did not stream to one receiver at a time: " << wrong << "\n";
     }
     PrintTable(set, o, rows, cells);
   }
