@@ -104,15 +104,50 @@ void Child::Stop() {
   pid_ = -1;
 }
 
-std::int64_t CpuNs(pid_t pid) {
-  std::int64_t total = 0;
+namespace {
+
+// Each thread's CPU time, nanoseconds, by thread id.
+std::map<std::string, std::int64_t> ThreadCpu(pid_t pid) {
+  std::map<std::string, std::int64_t> threads;
   std::error_code ec;
   for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
     std::ifstream in(task.path() / "schedstat");
     std::int64_t ns = 0;
-    if (in >> ns) total += ns;
+    if (in >> ns) threads[task.path().filename().string()] = ns;
+  }
+  return threads;
+}
+
+}  // namespace
+
+std::int64_t CpuNs(pid_t pid) {
+  std::int64_t total = 0;
+  for (const auto& [tid, ns] : ThreadCpu(pid)) total += ns;
+  return total;
+}
+
+ProcessCpu::ProcessCpu(pid_t pid) : pid_(pid), start_(ThreadCpu(pid)), last_(start_) {}
+
+void ProcessCpu::Sample() {
+  for (const auto& [tid, ns] : ThreadCpu(pid_)) last_[tid] = ns;
+}
+
+std::int64_t ProcessCpu::Ns() {
+  Sample();
+  std::int64_t total = 0;
+  for (const auto& [tid, ns] : last_) {
+    const auto start = start_.find(tid);
+    total += ns - (start == start_.end() ? 0 : start->second);
   }
   return total;
+}
+
+void ProcessCpu::Follow(std::chrono::duration<double> time) {
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(time);
+  while (Clock::now() < end) {
+    std::this_thread::sleep_for(std::min<Clock::duration>(100ms, end - Clock::now()));
+    Sample();
+  }
 }
 
 std::int64_t RssKb(pid_t pid) {

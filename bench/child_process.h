@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,24 @@ class Child {
 
 // CPU time of every thread of a process, nanoseconds.
 std::int64_t CpuNs(pid_t pid);
+
+// The CPU time a process spends from now on, every thread's, also of threads that end
+// meanwhile (whose time leaves /proc with them): each thread counts with its last
+// reading. Sampled every tenth of a second, a thread that ends loses at most that
+// much of its time.
+class ProcessCpu {
+ public:
+  explicit ProcessCpu(pid_t pid);
+  void Sample();
+  // Nanoseconds since construction, as of a sample taken now.
+  std::int64_t Ns();
+  // Sleeps for the time given, sampling as said.
+  void Follow(std::chrono::duration<double> time);
+
+ private:
+  pid_t pid_;
+  std::map<std::string, std::int64_t> start_, last_;
+};
 std::int64_t RssKb(pid_t pid);
 // The program's full path when PATH has it, else empty.
 std::string FindProgram(const std::string& name);

@@ -262,17 +262,17 @@ class Receivers {
         break;
     }
     std::this_thread::sleep_for(500ms);  // the switch's repaint, the pipeline reaching PLAYING
-    const std::int64_t cpu_before = CpuNs(pid);
+    ProcessCpu cpu(pid);
     painted.Reset();
     const auto start = Clock::now();
     Attach(address);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    cpu.Follow(std::chrono::duration<double>(seconds));
     Detach(address);
     const double streamed = std::chrono::duration<double>(Clock::now() - start).count();
-    std::this_thread::sleep_for(500ms);  // the last frames are taken and painted
-    const std::int64_t cpu = CpuNs(pid) - cpu_before;
+    cpu.Follow(500ms);  // the last frames are taken and painted
+    const auto used = static_cast<double>(cpu.Ns());
     sample.sent = std::round(rate * streamed);
-    sample.cpu_ms_per_frame = static_cast<double>(cpu) / 1e6 / sample.sent;
+    sample.cpu_ms_per_frame = used / 1e6 / sample.sent;
     if (row.kind != Kind::kBare) sample.painted = static_cast<double>(painted.Count());
     if (row.kind == Kind::kOurs && row.mode != "plain") ours_.Ask("MODE plain");  // ends a recording
     return sample;
@@ -296,10 +296,10 @@ struct Idle {
   double updates = NAN;
 };
 Idle MeasureIdle(pid_t pid, double seconds, PaintCounter& painted) {
-  const std::int64_t before = CpuNs(pid);
+  ProcessCpu cpu(pid);
   painted.Reset();
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  return {static_cast<double>(CpuNs(pid) - before) / 1e6 / seconds, static_cast<double>(painted.All()) / seconds};
+  cpu.Follow(std::chrono::duration<double>(seconds));
+  return {static_cast<double>(cpu.Ns()) / 1e6 / seconds, static_cast<double>(painted.All()) / seconds};
 }
 
 class Camera {
