@@ -24,8 +24,7 @@ bool Child::Start(const std::vector<std::string>& argv, bool talk) {
   pid_ = ::fork();
   if (pid_ < 0) return false;
   if (pid_ == 0) {
-    // A driver that dies (Ctrl+C, a crash) takes its children with it.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    PrepareChild();
     if (talk) {
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
@@ -102,6 +101,13 @@ void Child::Stop() {
   if (from_ >= 0) ::close(from_);
   to_ = from_ = -1;
   pid_ = -1;
+}
+
+void PrepareChild() {
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 namespace {

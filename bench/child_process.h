@@ -37,6 +37,10 @@ class Child {
   std::string pending_;
 };
 
+// In a child just forked, before exec: it ends when the driver does (Ctrl+C, a crash)
+// and takes signals as any fresh process does, whatever the driver blocks.
+void PrepareChild();
+
 // CPU time of every thread of a process, nanoseconds.
 std::int64_t CpuNs(pid_t pid);
 

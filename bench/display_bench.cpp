@@ -6,6 +6,7 @@
 // DAMAGE extension; and what our program costs while it waits with nothing to show.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <turbojpeg.h>
@@ -121,6 +122,25 @@ void TellCamera(const std::string& from, const std::string& command) {
 }
 void Attach(const std::string& address) { TellCamera(address, "ATTACH_TO_IP:" + address); }
 void Detach(const std::string& address) { TellCamera(address, "DETTACH_FROM_IP:"); }
+
+// Ctrl+C or a kill: the temporary folder goes, then the driver ends and its children
+// with it (they are told when their parent ends). Signals wait for a thread of their
+// own, so none interrupts the driver's work half done.
+void RemoveOnInterrupt(const fs::path& folder) {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGHUP);
+  ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  std::thread([stop, folder] {
+    int number = 0;
+    ::sigwait(&stop, &number);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    std::_Exit(128 + number);
+  }).detach();
+}
 
 // A folder under /tmp removed with everything in it when done.
 class TempFolder {
@@ -439,6 +459,7 @@ int Drive(const Options& o) {
     std::cerr << "display_bench: cannot make a temporary folder" << std::endl;
     return 1;
   }
+  RemoveOnInterrupt(work.path());
   std::vector<FrameSet> sets;
   std::string error;
   if (!o.frames_dir.empty()) {

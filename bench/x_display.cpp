@@ -1,8 +1,8 @@
 #include "bench/x_display.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/damage.h>
@@ -10,7 +10,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
+
+#include "bench/child_process.h"
 
 namespace pavorik::bench {
 
@@ -28,7 +29,7 @@ bool Xvfb::Start(std::string& error) {
     return false;
   }
   if (pid_ == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    PrepareChild();
     ::close(number[0]);
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
