@@ -2,8 +2,8 @@
 // What the benchmarks share: the simulator's frames, a view that only keeps the
 // picture, and an application that never shows anything.
 #include <array>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -24,8 +24,7 @@ class Child {
   bool Start(const std::vector<std::string>& argv, bool talk);
   bool Send(const std::string& line);
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
-  std::optional<std::string> Ask(const std::string& line,
-                                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::optional<std::string> Ask(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // QUIT for a child that talks, SIGINT for one that does not; SIGKILL after 5 s.
   void Stop();
   pid_t pid() const { return pid_; }

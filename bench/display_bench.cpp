@@ -32,6 +32,7 @@
 #include "bench/bench_support.h"
 #include "bench/child_process.h"
 #include "bench/display_ours.h"
+#include "bench/display_table.h"
 #include "bench/figures.h"
 #include "bench/receivers.h"
 #include "bench/x_display.h"
@@ -186,8 +187,7 @@ bool Describe(FrameSet& set, const std::vector<std::string>& frames, std::string
   return true;
 }
 
-std::optional<FrameSet> SceneFrames(const fs::path& root, int resolution, const std::string& name,
-                                    std::string& error) {
+std::optional<FrameSet> SceneFrames(const fs::path& root, int resolution, const std::string& name, std::string& error) {
   FrameSet set;
   set.name = name;
   set.dir = root / ("frames-" + name);
@@ -220,8 +220,8 @@ struct Sample {
 
 class Receivers {
  public:
-  Receivers(std::string self, std::string gst, fs::path work) : self_(std::move(self)), gst_(std::move(gst)),
-                                                                 work_(std::move(work)) {}
+  Receivers(std::string self, std::string gst, fs::path work)
+      : self_(std::move(self)), gst_(std::move(gst)), work_(std::move(work)) {}
 
   // Starts ours up to the listed camera; the camera must be running.
   bool StartOurs(std::string& error) {
@@ -361,80 +361,6 @@ std::string CheckOneAtATime(const fs::path& log) {
   return log.string() + ": " + std::to_string(overlaps) + " attaches while another receiver was attached";
 }
 
-// ---- the table ---------------------------------------------------------------------------
-
-struct Cell {
-  std::vector<double> cpu, painted, sent;
-};
-
-std::string Ratio(double value, double reference) {
-  if (std::isnan(value) || std::isnan(reference) || reference <= 0) return "-";
-  return Number(value / reference, 2);
-}
-
-std::string Spread(const std::vector<double>& values) {
-  if (values.empty()) return "-";
-  const auto [low, high] = std::minmax_element(values.begin(), values.end());
-  return Number(*low, 2) + "-" + Number(*high, 2);
-}
-
-void PrintTable(const FrameSet& set, const Options& o, const std::vector<Row>& rows,
-                const std::map<int, std::vector<Cell>>& cells) {
-  std::vector<std::vector<std::string>> lines;
-  std::vector<std::string> groups{""};
-  std::vector<std::string> head{"receiver"};
-  for (const int rate : o.rates) {
-    double sent = NAN;
-    for (const Cell& c : cells.at(rate))
-      if (!c.sent.empty()) sent = Median(c.sent);
-    groups.push_back(std::to_string(rate) + "/s, " + Number(sent, 0) + " sent a run");
-    for (const char* name : {"CPU ms/frame", "min-max", "painted", "/bare", "/gst"}) head.push_back(name);
-  }
-  lines.push_back(head);
-  const auto find = [&](Kind kind) {
-    for (std::size_t r = 0; r < rows.size(); ++r)
-      if (rows[r].kind == kind) return static_cast<int>(r);
-    return -1;
-  };
-  const int bare = find(Kind::kBare), gst = find(Kind::kGStreamer);
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    std::vector<std::string> line{rows[r].label};
-    for (const int rate : o.rates) {
-      const std::vector<Cell>& c = cells.at(rate);
-      const double cpu = Median(c[r].cpu);
-      line.push_back(Number(cpu, 2));
-      line.push_back(Spread(c[r].cpu));
-      line.push_back(Number(Median(c[r].painted), 0));
-      line.push_back(static_cast<int>(r) == bare || bare < 0 ? "" : Ratio(cpu, Median(c[static_cast<std::size_t>(bare)].cpu)));
-      line.push_back(static_cast<int>(r) == gst || gst < 0 ? "" : Ratio(cpu, Median(c[static_cast<std::size_t>(gst)].cpu)));
-    }
-    lines.push_back(line);
-  }
-  std::vector<std::size_t> widths(head.size(), 0);
-  for (const auto& line : lines)
-    for (std::size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], line[c].size());
-  const std::size_t per_rate = 5;
-  std::cout << "\n== " << set.name << ": " << set.count << " frames of " << Number(set.average_kb, 1)
-            << " kB on average, " << o.rounds << " rounds of " << Number(o.seconds, 0) << " s ==\n";
-  std::string group_line(widths[0], ' ');
-  for (std::size_t g = 1; g < groups.size(); ++g) {
-    std::size_t width = 0;
-    for (std::size_t c = 1 + (g - 1) * per_rate; c < 1 + g * per_rate; ++c) width += widths[c] + 2;
-    const std::string& text = groups[g];
-    group_line += "  | " + text + std::string(width > text.size() + 2 ? width - text.size() - 2 : 0, ' ');
-  }
-  std::cout << group_line << "\n";
-  for (const auto& line : lines) {
-    std::cout << line[0] << std::string(widths[0] - line[0].size(), ' ');
-    for (std::size_t c = 1; c < line.size(); ++c) {
-      if ((c - 1) % per_rate == 0) std::cout << "  |";
-      std::cout << std::string(widths[c] + 2 - line[c].size(), ' ') << line[c];
-    }
-    std::cout << "\n";
-  }
-  std::cout.flush();
-}
-
 // ---- the run ------------------------------------------------------------------------------
 
 int Drive(const Options& o) {
@@ -496,11 +422,12 @@ int Drive(const Options& o) {
   }
 
   std::cout << "display benchmark on Xvfb " << xvfb.Display() << " (1920x1080x24): " << o.rounds << " rounds of "
-            << Number(o.seconds, 0) << " s at " << [&] {
-                 std::string text;
-                 for (const int r : o.rates) text += (text.empty() ? "" : ", ") + std::to_string(r) + "/s";
-                 return text;
-               }() << "\n";
+            << Number(o.seconds, 0) << " s at " <<
+      [&] {
+        std::string text;
+        for (const int r : o.rates) text += (text.empty() ? "" : ", ") + std::to_string(r) + "/s";
+        return text;
+      }() << "\n";
   if (!gst_note.empty()) std::cout << gst_note << "\n";
   std::cout.flush();
 
@@ -516,7 +443,7 @@ int Drive(const Options& o) {
     const FrameSet& set = sets[s];
     std::cerr << set.name << std::endl;
     painted.SetMinimumArea(static_cast<std::int64_t>(0.9 * set.width * set.height));
-    std::map<int, std::vector<Cell>> cells;
+    std::map<int, std::vector<RunSamples>> cells;
     for (const int rate : o.rates) {
       Camera camera;
       const fs::path log = work.path() / ("camsim-" + std::to_string(s) + "-" + std::to_string(rate) + ".log");
@@ -566,7 +493,16 @@ int Drive(const Options& o) {
       if (const std::string wrong = CheckOneAtATime(log); !wrong.empty())
         std::cout << "warning: the camera did not stream to one receiver at a time: " << wrong << "\n";
     }
-    PrintTable(set, o, rows, cells);
+    std::vector<std::string> labels;
+    int bare_row = -1, gst_row = -1;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      labels.push_back(rows[r].label);
+      if (rows[r].kind == Kind::kBare) bare_row = static_cast<int>(r);
+      if (rows[r].kind == Kind::kGStreamer) gst_row = static_cast<int>(r);
+    }
+    PrintDisplayTable(set.name + ": " + std::to_string(set.count) + " frames of " + Number(set.average_kb, 1) +
+                          " kB on average, " + std::to_string(o.rounds) + " rounds of " + Number(o.seconds, 0) + " s",
+                      labels, bare_row, gst_row, o.rates, cells);
   }
   receivers.Stop();
   return 0;

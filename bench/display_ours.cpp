@@ -101,11 +101,13 @@ int RunOursOnDisplay(const std::string& address, const std::string& camera, cons
           window.LV1().selectRow(row);
           window.OnControlEvent(Control::LV1, ViewEvent::DblClick);
           const std::string connected = "ESP connected: " + camera;
-          When(&app, [&window, connected] { return window.StatusBar1().PanelText(0).rfind(connected, 0) == 0; },
-               [] { std::cout << "READY" << std::endl; });
+          When(
+              &app, [&window, connected] { return window.StatusBar1().PanelText(0).rfind(connected, 0) == 0; },
+              [] { std::cout << "READY" << std::endl; });
         });
       } else if (line.rfind("MODE ", 0) == 0) {
-        QMetaObject::invokeMethod(&app, [&, next = line.substr(5)] { set_mode(next); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &app, [&, next = line.substr(5)] { set_mode(next); }, Qt::BlockingQueuedConnection);
         std::cout << "OK" << std::endl;
       }
     }
@@ -115,7 +117,8 @@ int RunOursOnDisplay(const std::string& address, const std::string& camera, cons
   // As a person: START once the window is up, then wait for the sweep to list the camera.
   QTimer::singleShot(500, [&] {
     if (auto* start = qobject_cast<QAbstractButton*>(window.Widget(Control::btnSrvStart))) start->click();
-    When(&app, [&] { return Listed(window, camera); }, [] { std::cout << "LISTED" << std::endl; });
+    When(
+        &app, [&] { return Listed(window, camera); }, [] { std::cout << "LISTED" << std::endl; });
   });
   QApplication::exec();
   set_mode("plain");  // completes a recording
