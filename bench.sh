@@ -3,7 +3,7 @@
 # benchmarks: the micro benchmarks briefly, then frame_path_bench and display_bench,
 # which print their tables. Usage: ./bench.sh [--quick] [frame_path_bench options, e.g.
 # --frames-dir DIR]; --quick and --frames-dir go to display_bench too. --quick is a
-# smoke run of about five minutes. Not part of ./test or CI: it takes minutes
+# smoke run of about seven minutes. Not part of ./test or CI: it takes minutes
 # and its figures depend on the machine's load.
 set -euo pipefail
 cd "$(dirname "$0")"
