@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Release into build-bench/ and runs the frame path
-# benchmarks: the micro benchmarks briefly, then frame_path_bench, which prints the
-# table. Usage: ./bench.sh [--quick] [frame_path_bench options, e.g. --frames-dir DIR]
-# --quick is a smoke run of about a minute. Not part of ./test or CI: it takes minutes
+# benchmarks: the micro benchmarks briefly, then frame_path_bench and display_bench,
+# which print their tables. Usage: ./bench.sh [--quick] [frame_path_bench options, e.g.
+# --frames-dir DIR]; --quick and --frames-dir go to display_bench too. --quick is a
+# smoke run of about seven minutes. Not part of ./test or CI: it takes minutes
 # and its figures depend on the machine's load.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -23,3 +24,15 @@ if ! command -v gst-launch-1.0 >/dev/null; then
   echo " gstreamer1.0-plugins-base and gstreamer1.0-plugins-good to compare with it)"
 fi
 build-bench/bin/frame_path_bench "$@"
+
+echo
+echo "== on a real X display (Xvfb), the camera in another process =="
+display_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) display_args+=("$1") ;;
+    --frames-dir) display_args+=("$1" "${2:-}"); shift ;;
+  esac
+  shift
+done
+build-bench/bin/display_bench "${display_args[@]}"

@@ -44,4 +44,13 @@ std::vector<std::string> ReadFrameFolder(const std::string& dir, std::string& er
   return frames;
 }
 
+std::shared_ptr<AdapterSource> LoopbackAdapters(const std::string& address) {
+  AdapterInfo lo;
+  lo.Name = lo.Description = "lo";
+  lo.IpAddress = address;
+  lo.IpMask = "255.0.0.0";
+  lo.Gateway = "127.0.0.254";
+  return std::make_shared<FixedAdapterSource>(AdapterList{0, {lo}});
+}
+
 }  // namespace pavorik::bench

@@ -3,10 +3,12 @@
 // picture, and an application that never shows anything.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/application.h"
+#include "udp/adapter_source.h"
 #include "viewer/null_view.h"
 
 namespace pavorik::bench {
@@ -16,6 +18,9 @@ namespace pavorik::bench {
 std::vector<std::string> MakeFrames(int resolution, int count);
 // Every *.jpg / *.jpeg file of dir as it is, in name order; empty when none.
 std::vector<std::string> ReadFrameFolder(const std::string& dir, std::string& error);
+// One loopback adapter "lo" with the address, mask 255.0.0.0: the program's sweep
+// covers 127.0.0.2 to .254 and nothing leaves the machine.
+std::shared_ptr<AdapterSource> LoopbackAdapters(const std::string& address);
 
 // The view operations with no toolkit behind them: the picture is kept by reference,
 // sizes and texts by value, everything else is dropped. Cheap, so what is measured is

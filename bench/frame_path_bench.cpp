@@ -32,6 +32,8 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/child_process.h"
+#include "bench/figures.h"
 #include "bench/receivers.h"
 
 namespace pavorik::bench {
@@ -71,126 +73,6 @@ Durations Quick() {
   return d;
 }
 
-// ---- processes ----------------------------------------------------------------
-
-class Child {
- public:
-  // Starts argv[0] with the arguments; with talk, its stdin and stdout are pipes.
-  bool Start(const std::vector<std::string>& argv, bool talk) {
-    int in[2] = {-1, -1}, out[2] = {-1, -1};
-    if (talk && (::pipe(in) != 0 || ::pipe(out) != 0)) return false;
-    pid_ = ::fork();
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      if (talk) {
-        ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
-        ::close(in[1]);
-        ::close(out[0]);
-      } else {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-      }
-      std::vector<char*> args;
-      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::execvp(args[0], args.data());
-      ::_exit(127);
-    }
-    if (talk) {
-      ::close(in[0]);
-      ::close(out[1]);
-      to_ = in[1];
-      from_ = out[0];
-    }
-    return true;
-  }
-
-  bool Send(const std::string& line) {
-    const std::string text = line + "\n";
-    return ::write(to_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  }
-
-  std::optional<std::string> ReadLine(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-      const auto at = pending_.find('\n');
-      if (at != std::string::npos) {
-        std::string line = pending_.substr(0, at);
-        pending_.erase(0, at + 1);
-        return line;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return std::nullopt;
-      pollfd p{from_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-      char buffer[65536];
-      const ssize_t got = ::read(from_, buffer, sizeof buffer);
-      if (got <= 0) return std::nullopt;
-      pending_.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-
-  std::optional<std::string> Ask(const std::string& line, std::chrono::milliseconds timeout = 10s) {
-    if (!Send(line)) return std::nullopt;
-    return ReadLine(timeout);
-  }
-
-  void Stop() {
-    if (pid_ <= 0) return;
-    if (to_ >= 0)
-      Send("QUIT");
-    else
-      ::kill(pid_, SIGINT);
-    const auto deadline = Clock::now() + 5s;
-    int status = 0;
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-      if (Clock::now() > deadline) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    if (to_ >= 0) ::close(to_);
-    if (from_ >= 0) ::close(from_);
-    to_ = from_ = -1;
-    pid_ = -1;
-  }
-
-  ~Child() { Stop(); }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  int to_ = -1;
-  int from_ = -1;
-  std::string pending_;
-};
-
-// CPU time of every thread of a process, nanoseconds.
-std::int64_t CpuNs(pid_t pid) {
-  std::int64_t total = 0;
-  std::error_code ec;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream in(task.path() / "schedstat");
-    std::int64_t ns = 0;
-    if (in >> ns) total += ns;
-  }
-  return total;
-}
-
-std::int64_t RssKb(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
-  }
-  return -1;
-}
-
 // The receiving socket as the system sees it: bytes waiting and datagrams dropped.
 struct SocketState {
   bool found = false;
@@ -228,17 +110,6 @@ int FreePort() {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   ::close(fd);
   return ntohs(address.sin_port);
-}
-
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = dir + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
 }
 
 // ---- the sender -------------------------------------------------------------------
@@ -422,13 +293,6 @@ struct Figures {
   std::string note;
 };
 
-double Percentile(std::vector<std::int64_t> values, double p) {
-  if (values.empty()) return NAN;
-  std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
-  return static_cast<double>(values[std::min(at, values.size() - 1)]) / 1e6;
-}
-
 void Log(const std::string& text) { std::cerr << "  " << text << std::endl; }
 
 // The highest rate that holds for the confirm time with nothing lost: probes double
@@ -472,13 +336,6 @@ double SearchRate(Receiver& receiver, const std::vector<std::string>& frames, co
     good = std::round(good * 0.9);
   }
   return NAN;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return NAN;
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The highest rate and, at it, the window thread's timer lateness (the reference's
@@ -562,13 +419,6 @@ void MeasureMemory(Kind kind, const std::string& self, const std::string& view, 
 }
 
 // ---- the table -----------------------------------------------------------------------
-
-std::string Number(double value, int decimals) {
-  if (std::isnan(value)) return "-";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
 
 std::string WithRatio(double value, double reference, int decimals) {
   std::string text = Number(value, decimals);
@@ -762,6 +612,25 @@ int Drive(const std::map<std::string, std::string>& options) {
 }  // namespace
 }  // namespace pavorik::bench
 
+namespace {
+
+constexpr const char* kUsage = R"(Usage: frame_path_bench [options]
+Sends real JPEG frames over loopback UDP into our receiver, a bare reference receiver
+and, when installed, a GStreamer pipeline, and prints one table per frame size.
+
+  --quick              a smoke run of about a minute
+  --sizes LIST         frame sizes of the simulator's scene, of 640x480,1280x720 (default both)
+  --frames-dir DIR     also the *.jpg / *.jpeg files of DIR
+  --view qt|minimal    our receiver's view (default qt when the window is built)
+  --ours-only          no reference and no GStreamer column
+  --send-to PORT       only send frames to 127.0.0.1:PORT (for profiling a receiver started
+                       by hand), with --rate N (default 240), --seconds S (default 10) and
+                       --sizes 640x480|1280x720
+  --help               this text
+)";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
   for (int i = 1; i < argc; ++i) {
@@ -771,6 +640,10 @@ int main(int argc, char** argv) {
       options[arg] = argv[++i];
     else
       options[arg] = "";
+  }
+  if (options.count("--help")) {
+    std::cout << kUsage;
+    return 0;
   }
   ::signal(SIGPIPE, SIG_IGN);
   if (options.count("--send-to")) {
@@ -788,7 +661,7 @@ int main(int argc, char** argv) {
     const std::string role = options["--child"];
     const std::string port = options["--port"];
     if (role == "ours") return pavorik::bench::RunOurs(port, options.count("--view") ? options["--view"] : "minimal");
-    if (role == "reference") return pavorik::bench::RunReference(port);
+    if (role == "reference") return pavorik::bench::RunReference("127.0.0.1", port);
     return 2;
   }
   return pavorik::bench::Drive(options);

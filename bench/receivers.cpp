@@ -32,6 +32,7 @@
 #include <filesystem>
 
 #include "app/program.h"
+#include "bench/quiet_qt_application.h"
 #endif
 
 namespace pavorik::bench {
@@ -169,15 +170,6 @@ class SleepingProbe {
   std::thread thread_;
 };
 
-std::shared_ptr<AdapterSource> LoopbackAdapters() {
-  AdapterInfo lo;
-  lo.Name = lo.Description = "lo";
-  lo.IpAddress = "127.0.0.1";
-  lo.IpMask = "255.0.0.0";
-  lo.Gateway = "127.0.0.254";
-  return std::make_shared<FixedAdapterSource>(AdapterList{0, {lo}});
-}
-
 // Wraps the video endpoint's packet handler: a frame's picture is ready for painting
 // when the handler returns.
 void TimePackets(UdpEndpoint& endpoint, Recorder& recorder) {
@@ -216,7 +208,7 @@ int RunOursMinimal(const std::string& port) {
   std::atomic<bool> quit{false};
   auto dispatcher = std::make_shared<QueueDispatcher>();
   auto application = std::make_shared<QuietApplication>();
-  const EndpointHost host{dispatcher, application, LoopbackAdapters()};
+  const EndpointHost host{dispatcher, application, LoopbackAdapters("127.0.0.1")};
   TZelUDPS video(nullptr, host);
   TZelUDPS discovery(nullptr, host);
   for (TZelUDPS* endpoint : {&video, &discovery}) {
@@ -248,14 +240,6 @@ int RunOursMinimal(const std::string& port) {
 }
 
 #ifdef PAVORIK_BENCH_QT
-// Messages go to standard error, never to a box: a modal box would stop the run.
-class QuietQtApplication : public QtApplication {
- public:
-  void ShowMessage(const std::string& text) override { std::cerr << "message: " << text << std::endl; }
-  bool AskYesNo(const std::string&, const std::string&) override { return false; }
-  void HandleException(const std::exception& error) override { std::cerr << "error: " << error.what() << std::endl; }
-};
-
 int RunOursQt(const std::string& port) {
   // The window on the offscreen platform; its stored geometry goes to a folder of its own.
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -270,7 +254,7 @@ int RunOursQt(const std::string& port) {
   std::atomic<bool> quit{false};
   {
     ProgramConfig settings;
-    settings.adapters = LoopbackAdapters();
+    settings.adapters = LoopbackAdapters("127.0.0.1");
     settings.application = std::make_shared<QuietQtApplication>();
     Program program(settings);
     program.Show();
@@ -312,7 +296,7 @@ int RunOurs(const std::string& port, const std::string& view) {
   return RunOursMinimal(port);
 }
 
-int RunReference(const std::string& port) {
+int RunReference(const std::string& address_text, const std::string& port) {
   Recorder recorder;
   std::atomic<bool> quit{false};
   const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -323,7 +307,7 @@ int RunReference(const std::string& port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::inet_pton(AF_INET, address_text.c_str(), &address.sin_addr);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     std::perror("bind");
     return 1;

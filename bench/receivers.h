@@ -10,6 +10,7 @@
 // "MARK" (start counting anew) with "OK" and "STATS" with
 //   frames <n> late_us <worst timer lateness> times <ready time of frame 1> ...
 // (steady clock, nanoseconds), and ends on "QUIT".
+#include <cstddef>
 #include <string>
 
 namespace pavorik::bench {
@@ -20,6 +21,7 @@ inline constexpr int kReceiveBuffer = 4 << 20;
 inline constexpr std::size_t kMaxTimedFrames = 20000;
 
 int RunOurs(const std::string& port, const std::string& view);
-int RunReference(const std::string& port);
+// Binds address:port, a loopback address.
+int RunReference(const std::string& address, const std::string& port);
 
 }  // namespace pavorik::bench

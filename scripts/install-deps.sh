@@ -7,11 +7,11 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libturbojpeg0-dev zlib1g-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev
-  qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-shm0-dev
+  qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-shm0-dev libxcb-damage0-dev
   clang libclang-rt-14-dev
   xvfb xauth iproute2
   locales desktop-file-utils appstream dpkg-dev
-  ffmpeg
+  ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-x
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 googletest
 )
 
