@@ -32,16 +32,18 @@ QSize OrientedPicture::OrientedSourceSize() const {
 void OrientedPicture::paintEvent(QPaintEvent*) {
   pacer_.Painted();
   QPainter painter(this);
-  painter.fillRect(rect(), kAreaColor);
   const QSize panelSize = panel_->size();
-  if (panelSize.isEmpty()) return;
   const SizeI oriented = OrientedSize({panelSize.width(), panelSize.height()}, orientation_);
   const RectI target = fit_ ? FitInto({width(), height()}, oriented) : RectI{0, 0, oriented.width, oriented.height};
-  if (target.width <= 0 || target.height <= 0) return;
   const QRect targetRect(target.x, target.y, target.width, target.height);
-  painter.fillRect(targetRect, kPanelColor);
+  // Each pixel is filled once: the area around the picture, then the picture's.
+  for (const QRect& around : QRegion(rect()) - QRegion(targetRect)) painter.fillRect(around, kAreaColor);
+  if (panelSize.isEmpty() || targetRect.isEmpty()) return;
 
   const QImage& image = picture_->Image();
+  // A picture as large as the panel covers the whole target; otherwise the panel's
+  // colour shows around it.
+  if (image.size() != panelSize) painter.fillRect(targetRect, kPanelColor);
   if (!image.isNull()) {
     painter.save();
     // Mirror, turn, scale, place: the last transform named applies first.

@@ -45,6 +45,7 @@ void PictureView::paintEvent(QPaintEvent* event) {
 }
 
 void PictureView::Show(const QRegion& region) {
+  if (shown_elsewhere_) return;
   if (!tried_presenter_) {
     tried_presenter_ = true;
     presenter_ = X11PicturePresenter::Create();

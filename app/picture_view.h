@@ -27,6 +27,10 @@ class PictureView : public QWidget {
   const QImage& Image() const { return image_; }
   // After each SetPicture and ClearPicture, for a view that shows the picture otherwise.
   std::function<void()> OnPictureChanged;
+  // While another widget shows the picture over this one (turned or fitted), new frames
+  // are not painted here: nothing of them would be seen. Qt repaints what the other
+  // widget uncovers once it is hidden.
+  void SetShownElsewhere(bool elsewhere) { shown_elsewhere_ = elsewhere; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -45,6 +49,7 @@ class PictureView : public QWidget {
 
   QImage image_;
   std::unique_ptr<X11PicturePresenter> presenter_;
+  bool shown_elsewhere_ = false;
   bool tried_presenter_ = false;
   bool watching_ = false;
   // Frames faster than the screen are shown at its pace.

@@ -193,6 +193,7 @@ void ViewingControls::UpdateStage() {
   const bool shown = fit_ || !orientation_.IsIdentity();
   stage_->SetLook(orientation_, fit_);
   stage_->setVisible(shown);
+  window_.ImgCam().SetShownElsewhere(shown);
   if (shown) {
     stage_->raise();
     corner_->raise();

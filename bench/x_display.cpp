@@ -8,6 +8,7 @@
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -106,14 +107,26 @@ bool PaintCounter::Open(const std::string& display, std::string& error) {
 
 void PaintCounter::Listen(int first_event) {
   pollfd p{xcb_get_file_descriptor(connection_), POLLIN, 0};
+  // One picture may reach the screen as several rectangles drawn together (around a
+  // widget lying over it): the rectangles of one moment are added up.
+  std::int64_t burst_area = 0;
+  std::uint32_t burst_time = 0;
+  const auto close_burst = [&] {
+    count_ += burst_area / std::max<std::int64_t>(minimum_area_, 1);
+    burst_area = 0;
+  };
   while (!quit_) {
-    // Blocks between events; the time-out only lets the destructor end the thread.
-    if (::poll(&p, 1, 250) <= 0) continue;
+    // Blocks between events; the time-out ends a burst and lets the destructor end the thread.
+    if (::poll(&p, 1, 50) <= 0) {
+      close_burst();
+      continue;
+    }
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
       if ((event->response_type & 0x7f) == first_event + XCB_DAMAGE_NOTIFY) {
         const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
-        const std::int64_t area = std::int64_t{notify->area.width} * notify->area.height;
-        if (area >= minimum_area_) ++count_;
+        if (notify->timestamp - burst_time > kBurstMs) close_burst();
+        if (burst_area == 0) burst_time = notify->timestamp;
+        burst_area += std::int64_t{notify->area.width} * notify->area.height;
         ++all_;
       }
       std::free(event);
