@@ -14,6 +14,8 @@ PictureView::PictureView(QWidget* parent) : QWidget(parent) {
 }
 
 void PictureView::SetPicture(const Picture& picture) {
+  // The buffer last put may be handed back to the decoder once this frame's event ends.
+  if (presenter_) presenter_->WaitUntilRead();
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.pixels.size() < static_cast<std::size_t>(picture.Stride()) * static_cast<std::size_t>(picture.height)) {
     ClearPicture();
@@ -29,6 +31,7 @@ void PictureView::SetPicture(const Picture& picture) {
 }
 
 void PictureView::ClearPicture() {
+  if (presenter_) presenter_->WaitUntilRead();
   image_ = QImage();
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   update();

@@ -35,6 +35,7 @@ std::unique_ptr<X11PicturePresenter> X11PicturePresenter::Create() {
 }
 
 X11PicturePresenter::~X11PicturePresenter() {
+  WaitUntilRead();
   for (const auto& [id, segment] : segments_) xcb_shm_detach(connection_, segment);
   for (const auto& [window, context] : contexts_) {
     if (context != 0) xcb_free_gc(connection_, context);
@@ -103,9 +104,16 @@ bool X11PicturePresenter::Put(std::uint32_t window, QPoint origin, const QImage&
                       static_cast<std::int16_t>(origin.y() + r.y()), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment,
                       offset);
   }
-  // A round trip: once the server answers, it has copied the picture out of the buffer.
-  std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  // Once the server answers this, it has copied the picture out of the buffer.
+  pending_read_ = xcb_get_input_focus(connection_).sequence;
+  xcb_flush(connection_);
   return true;
+}
+
+void X11PicturePresenter::WaitUntilRead() {
+  if (!pending_read_) return;
+  std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus_cookie_t{*pending_read_}, nullptr));
+  pending_read_.reset();
 }
 
 }  // namespace pavorik

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct xcb_connection_t;
@@ -23,11 +24,14 @@ class X11PicturePresenter {
   X11PicturePresenter(const X11PicturePresenter&) = delete;
   X11PicturePresenter& operator=(const X11PicturePresenter&) = delete;
 
-  // Puts region (in the picture's coordinates) of image onto the X window at origin
-  // and waits until the X server has read it, so that the buffer may be written again
-  // once this returns. False, with nothing put, when the picture is not in shared
-  // memory or the server refuses it: the caller paints it the usual way.
+  // Puts region (in the picture's coordinates) of image onto the X window at origin.
+  // False, with nothing put, when the picture is not in shared memory or the server
+  // refuses it: the caller paints it the usual way.
   bool Put(std::uint32_t window, QPoint origin, const QImage& image, const QRegion& region);
+  // Returns once the X server has read every picture put so far, so that their buffers
+  // may be written again. The server reads a put at once; by the next frame its answer
+  // is mostly there already, so waiting here costs less than after each put.
+  void WaitUntilRead();
 
  private:
   explicit X11PicturePresenter(xcb_connection_t* connection) : connection_(connection) {}
@@ -38,7 +42,8 @@ class X11PicturePresenter {
   std::uint32_t Context(std::uint32_t window);
 
   xcb_connection_t* connection_;
-  bool refused_ = false;  // the server refused an attachment: paint as a widget from now on
+  bool refused_ = false;
+  std::optional<unsigned int> pending_read_;  // the request whose answer follows the last put  // the server refused an attachment: paint as a widget from now on
   std::map<std::uint64_t, std::uint32_t> segments_;  // by buffer id
   std::map<std::uint32_t, std::uint32_t> contexts_;  // by window; 0: unusable window
 };

@@ -112,7 +112,7 @@ void PaintCounter::Listen(int first_event) {
   std::int64_t burst_area = 0;
   std::uint32_t burst_time = 0;
   const auto close_burst = [&] {
-    count_ += burst_area / std::max<std::int64_t>(minimum_area_, 1);
+    if (burst_area >= minimum_area_) ++count_;
     burst_area = 0;
   };
   while (!quit_) {

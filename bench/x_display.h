@@ -32,8 +32,9 @@ class Xvfb {
 // Counts the drawings onto the screen that cover at least a given area, from the damage
 // rectangles reported raw for the root window (which includes every window on it).
 // Rectangles reported within a few milliseconds of each other are one drawing: a new
-// picture is one rectangle, or several around a widget that lies over it; text and
-// small widgets alone are not. A drawing covering the area n times counts n times.
+// picture is one rectangle, or several around a widget that lies over it, and a scaled
+// one covers more than its own area; text and small widgets alone are not. Receivers
+// draw at most once per screen refresh, so no two pictures fall into one drawing.
 class PaintCounter {
  public:
   PaintCounter() = default;
@@ -47,14 +48,14 @@ class PaintCounter {
     count_ = 0;
     all_ = 0;
   }
-  // Pictures' worth of drawings of at least the minimum area since Reset.
+  // Drawings of at least the minimum area since Reset.
   std::int64_t Count() const { return count_; }
   // Drawings of any size since Reset: what an idle window still changes on the screen.
   std::int64_t All() const { return all_; }
 
  private:
   void Listen(int first_event);
-  static constexpr std::uint32_t kBurstMs = 2;
+  static constexpr std::uint32_t kBurstMs = 5;
   xcb_connection_t* connection_ = nullptr;
   std::atomic<std::int64_t> minimum_area_{1};
   std::atomic<std::int64_t> count_{0};
