@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "app/cached_label.h"
 #include "app/main_window.h"
 #include "app/picture_stage.h"
 #include "formstate/zel_form_sr.h"
@@ -46,7 +47,7 @@ ViewingControls::ViewingControls(MainWindow& window, std::shared_ptr<Dispatcher>
     : window_(window), area_(window.Widget(Control::ScrollBox1)) {
   QWidget* parent = area_->parentWidget();
   stage_ = new PictureStage(window.Widget(Control::pnlBackground), &window.ImgCam(), parent);
-  corner_ = new QLabel(parent);
+  corner_ = new CachedLabel(parent);
   corner_->setObjectName("pictureCorner");
   corner_->setAttribute(Qt::WA_TransparentForMouseEvents);
   corner_->setTextFormat(Qt::RichText);
