@@ -175,8 +175,7 @@ void ViewingControls::UpdateCorner() {
   if (!notice_.empty()) parts << "<span style='color:#ffd040'>" + Escaped(notice_) + "</span>";
   corner_->setVisible(!parts.isEmpty());
   if (parts.isEmpty()) return;
-  corner_->setText(parts.join("<br>"));
-  corner_->adjustSize();
+  corner_->SetCachedText(parts.join("<br>"));
   corner_->raise();
 }
 

@@ -11,12 +11,12 @@
 #include "viewing/viewing_features.h"
 
 class QAction;
-class QLabel;
 class QTimer;
 
 namespace pavorik {
 
 class Application;
+class CachedLabel;
 class MainWindow;
 class PictureStage;
 class TZelFormSR;
@@ -57,7 +57,7 @@ class ViewingControls : public QObject, public ViewingDisplay {
   MainWindow& window_;
   QWidget* area_;  // ScrollBox1
   PictureStage* stage_;
-  QLabel* corner_;
+  CachedLabel* corner_;
   QTimer* stage_refresh_;
   std::map<ViewingCommand, QAction*> actions_;
   QAction* menu_key_ = nullptr;
