@@ -20,6 +20,7 @@
 #include <string>
 
 #include "app/picture_view.h"
+#include "viewer/pixel_memory.h"
 
 namespace pavorik::testing {
 namespace {
@@ -119,6 +120,8 @@ Picture MakePicture(int width, int height, std::uint32_t seed) {
 class X11Picture : public ::testing::Test {
  protected:
   void SetUp() override {
+    const PixelBuffer probe(640 * 480 * 4);
+    if (!FindSharedPixelBlock(probe.data())) GTEST_SKIP() << "picture buffers are not shared memory here";
     if (!X11App()) GTEST_SKIP() << "no Xvfb to show the window on";
     window_ = std::make_unique<QWidget>();
     window_->setGeometry(40, 40, 700, 560);
