@@ -174,13 +174,11 @@ void StatusBar::Measure(Panel& panel, int height) {
   for (const MarkupRun& run : panel.runs) {
     RunFont& font = FontFor(run, height);
     Piece piece;
-    piece.font = font.font;
+    piece.font = &font;
     if (run.color) piece.color = QColor::fromRgb(*run.color);
     piece.text = Q(run.text);
     piece.blink = run.blink;
     piece.width = Width(font, piece.text);
-    piece.ascent = font.ascent;
-    piece.lineHeight = font.lineHeight;
     panel.pieces.push_back(std::move(piece));
   }
   panel.measured = true;
@@ -213,10 +211,10 @@ void StatusBar::PaintPanel(QPainter& painter, int index) {
   int x = r.left() + std::max(2, (r.width() - total) / 2);
   for (const Piece& piece : panel.pieces) {
     if (!piece.blink || blink_shown_) {
-      painter.setFont(piece.font);
+      painter.setFont(piece.font->font);
       painter.setPen(piece.color.value_or(text));
       // Centred on the line as a single line of the font is.
-      painter.drawText(x, r.top() + (r.height() - piece.lineHeight) / 2 + piece.ascent, piece.text);
+      painter.drawText(x, r.top() + (r.height() - piece.font->lineHeight) / 2 + piece.font->ascent, piece.text);
     }
     x += piece.width;
   }

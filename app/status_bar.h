@@ -61,15 +61,22 @@ class StatusBar : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  // The font a run is drawn in: the bar's font with the run's face, size and weight,
+  // shrunk to fit the height, with its characters' widths. Looked up once per kind of
+  // run, as the frame handler's texts change for every frame but their fonts do not.
+  struct RunFont {
+    QFont font;
+    int ascent = 0;
+    int lineHeight = 0;
+    QHash<QChar, int> advances;
+  };
   // One run of a panel's text, measured for drawing.
   struct Piece {
-    QFont font;
-    std::optional<QColor> color;  // none: the panel's text colour
+    const RunFont* font = nullptr;  // in fonts_, which is emptied only with the measures
+    std::optional<QColor> color;    // none: the panel's text colour
     QString text;
     bool blink = false;
     int width = 0;
-    int ascent = 0;
-    int lineHeight = 0;
   };
   struct Panel {
     std::string text;
@@ -89,15 +96,6 @@ class StatusBar : public QWidget {
   void Parse(Panel& panel);
   static bool Blinks(const Panel& panel);
   void Measure(Panel& panel, int height);
-  // The font a run is drawn in: the bar's font with the run's face, size and weight,
-  // shrunk to fit the height, with its characters' widths. Looked up once per kind of
-  // run, as the frame handler's texts change for every frame but their fonts do not.
-  struct RunFont {
-    QFont font;
-    int ascent = 0;
-    int lineHeight = 0;
-    QHash<QChar, int> advances;
-  };
   RunFont& FontFor(const MarkupRun& run, int height);
   // A text's width for centring it, from its characters' widths: shaping it only to
   // measure it would cost as much as drawing it, once per frame.

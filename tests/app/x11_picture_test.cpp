@@ -9,17 +9,16 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QThread>
 #include <QWindow>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/picture_view.h"
+#include "qt_test_app.h"
 #include "viewer/pixel_memory.h"
 
 namespace pavorik::testing {
@@ -73,16 +72,6 @@ QApplication* X11App() {
   return app;
 }
 
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!pred()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
-
 // Counts the paint events of a widget and where they were.
 class PaintCounter : public QObject {
  public:
@@ -129,7 +118,7 @@ class X11Picture : public ::testing::Test {
     view_->move(20, 30);
     counter_ = std::make_unique<PaintCounter>(view_);
     window_->show();
-    ASSERT_TRUE(WaitFor([&] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(WaitFor([&] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }, 5000));
     connection_ = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
   }
 
